@@ -1,0 +1,303 @@
+#include "event.h"
+
+#include "calendar_math.h"
+#include "clock.h"
+#include "date_formatter.h"
+#include "json_fields.h"
+
+#include <QVariantList>
+#include <QVariantMap>
+#include <array>
+
+using json_fields::orNull;
+using json_fields::Reader;
+using json_fields::variantOf;
+
+namespace {
+
+constexpr std::array<ReminderType, 5> kReminderTypes = {
+    ReminderType::sms, ReminderType::email, ReminderType::voice, ReminderType::wechat, ReminderType::app};
+
+QVariant toVariant(const Json &json)
+{
+    switch (json.type()) {
+    case Json::value_t::null:
+    case Json::value_t::discarded:
+        return {};
+    case Json::value_t::boolean:
+        return json.get<bool>();
+    case Json::value_t::number_integer:
+        return QVariant::fromValue(json.get<qint64>());
+    case Json::value_t::number_unsigned:
+        return QVariant::fromValue(json.get<quint64>());
+    case Json::value_t::number_float:
+        return json.get<double>();
+    case Json::value_t::string:
+        return fromStd(json.get_ref<const std::string &>());
+    case Json::value_t::array: {
+        QVariantList list;
+        for (const Json &element : json)
+            list.append(toVariant(element));
+        return list;
+    }
+    case Json::value_t::object: {
+        QVariantMap map;
+        for (auto it = json.begin(); it != json.end(); ++it)
+            map.insert(fromStd(it.key()), toVariant(it.value()));
+        return map;
+    }
+    case Json::value_t::binary:
+        return {};
+    }
+    return {};
+}
+
+EventCategory category(int id, const char *name, QRgb rgb, const char *icon)
+{
+    const QColor color = QColor::fromRgb(rgb);
+    QColor light = color;
+    light.setAlpha(0x20);
+    return {id, QString::fromUtf8(name), color, light, QString::fromLatin1(icon)};
+}
+
+} // namespace
+
+QString reminderTypeName(ReminderType type)
+{
+    switch (type) {
+    case ReminderType::sms: return QStringLiteral("sms");
+    case ReminderType::email: return QStringLiteral("email");
+    case ReminderType::voice: return QStringLiteral("voice");
+    case ReminderType::wechat: return QStringLiteral("wechat");
+    case ReminderType::app: return QStringLiteral("app");
+    }
+    return QStringLiteral("app");
+}
+
+ReminderType reminderTypeFromName(const QString &name)
+{
+    for (ReminderType t : kReminderTypes) {
+        if (reminderTypeName(t) == name)
+            return t;
+    }
+    return ReminderType::app;
+}
+
+ReminderConfig ReminderConfig::fromJson(const Json &json)
+{
+    const Reader r(json, "提醒配置");
+    ReminderConfig c;
+    c.id = r.integer("id");
+    c.eventId = r.integer("eventId");
+    c.reminderDays = r.integer("reminderDays");
+    c.reminderTime = r.text("reminderTime");
+    c.reminderOrder = r.integer("reminderOrder");
+    // Any JSON value is compared by its text: a number or "WECHAT" names no channel.
+    if (const Json *type = r.find("type"))
+        c.type = reminderTypeFromName(type->is_string() ? fromStd(type->get_ref<const std::string &>()) : jsonText(*type));
+    c.sendSms = r.integer("sendSms");
+    c.sendEmail = r.integer("sendEmail");
+    c.sendVoice = r.integer("sendVoice");
+    c.sendWechat = r.integer("sendWechat");
+    return c;
+}
+
+Json ReminderConfig::toJson() const
+{
+    Json json = Json::object();
+    json["id"] = orNull(id);
+    json["eventId"] = orNull(eventId);
+    json["reminderDays"] = orNull(reminderDays);
+    json["reminderTime"] = orNull(reminderTime);
+    json["reminderOrder"] = orNull(reminderOrder);
+    json["type"] = toStd(reminderTypeName(type));
+    return json;
+}
+
+QVariant ReminderConfig::idValue() const { return variantOf(id); }
+QVariant ReminderConfig::eventIdValue() const { return variantOf(eventId); }
+QVariant ReminderConfig::reminderDaysValue() const { return variantOf(reminderDays); }
+QVariant ReminderConfig::reminderTimeValue() const { return variantOf(reminderTime); }
+QVariant ReminderConfig::reminderOrderValue() const { return variantOf(reminderOrder); }
+QVariant ReminderConfig::sendSmsValue() const { return variantOf(sendSms); }
+QVariant ReminderConfig::sendEmailValue() const { return variantOf(sendEmail); }
+QVariant ReminderConfig::sendVoiceValue() const { return variantOf(sendVoice); }
+QVariant ReminderConfig::sendWechatValue() const { return variantOf(sendWechat); }
+
+const QList<EventCategory> &eventCategories()
+{
+    static const QList<EventCategory> categories = {
+        category(1, "重要日子", 0xFF6A6B, "event"),
+        category(2, "工作事业", 0x27AE60, "work"),
+        category(3, "生活琐务", 0xFF9601, "home"),
+        category(4, "健康管理", 0x5AC8FB, "health_and_safety"),
+        category(5, "学习成长", 0x4DD964, "school"),
+        category(6, "社交/家庭", 0xB67ED8, "people"),
+    };
+    return categories;
+}
+
+const QMap<int, QString> &categoryMap()
+{
+    static const QMap<int, QString> map = [] {
+        QMap<int, QString> m;
+        for (const EventCategory &c : eventCategories())
+            m.insert(c.id, c.name);
+        return m;
+    }();
+    return map;
+}
+
+const EventCategory &categoryOf(std::optional<qint64> category)
+{
+    static const EventCategory uncategorised{
+        0, QStringLiteral("未分类"), QColor::fromRgb(0x666666), QColor::fromRgb(0xE9ECEF), QStringLiteral("event")};
+    if (!category || *category < 1 || *category > eventCategories().size())
+        return uncategorised;
+    return eventCategories().at(qsizetype(*category - 1));
+}
+
+QString getCategoryName(std::optional<qint64> category)
+{
+    return categoryOf(category).name;
+}
+
+QString repeatTypeText(const std::optional<QString> &repeatType, const std::optional<qint64> &repeatInterval)
+{
+    const qint64 n = repeatInterval.value_or(0);
+    if (repeatType == QStringLiteral("NONE"))
+        return QStringLiteral("不重复");
+    if (n >= 1) {
+        static const QMap<QString, QString> units = {
+            {QStringLiteral("DAILY"), QStringLiteral("天")},
+            {QStringLiteral("WEEKLY"), QStringLiteral("周")},
+            {QStringLiteral("MONTHLY"), QStringLiteral("月")},
+            {QStringLiteral("YEARLY"), QStringLiteral("年")},
+        };
+        const auto unit = repeatType ? units.constFind(*repeatType) : units.constEnd();
+        if (unit == units.constEnd())
+            return QStringLiteral("自定义间隔");
+        return QStringLiteral("每隔") + QString::number(n) + *unit + QStringLiteral("重复");
+    }
+    if (!repeatType)
+        return QStringLiteral("不重复");
+    static const QMap<QString, QString> plain = {
+        {QStringLiteral("DAILY"), QStringLiteral("每天重复")},
+        {QStringLiteral("WEEKLY"), QStringLiteral("每周重复")},
+        {QStringLiteral("MONTHLY"), QStringLiteral("每月重复")},
+        {QStringLiteral("YEARLY"), QStringLiteral("每年重复")},
+    };
+    return plain.value(*repeatType, *repeatType);
+}
+
+Event Event::fromJson(const Json &json)
+{
+    const Reader r(json, "事件");
+    Event e;
+    e.id = r.requiredInteger("id");
+    e.title = r.text("title").value_or(QString());
+    e.category = r.integer("category");
+    e.description = r.text("description").value_or(QString());
+    e.reminder = r.text("reminder").value_or(QString());
+    e.tag = r.text("tag").value_or(QString());
+    e.daysDisplayText = r.text("daysDisplayText");
+    e.solarYear = r.integer("solarYear");
+    e.solarMonth = r.integer("solarMonth");
+    e.solarDay = r.integer("solarDay");
+    e.lunarYear = r.integer("lunarYear");
+    e.lunarMonth = r.integer("lunarMonth");
+    e.lunarDay = r.integer("lunarDay");
+    e.repeatType = r.text("repeatType");
+    e.repeatInterval = r.integer("repeatInterval");
+    e.status = r.text("status");
+    e.userId = r.integer("userId");
+    e.nextReminderDate = r.dateTime("nextReminderDate");
+    e.createdAt = r.dateTime("createdAt");
+    e.updatedAt = r.dateTime("updatedAt");
+    if (const Json *configs = r.arrayOfObjects("reminderConfigs")) {
+        QList<ReminderConfig> list;
+        list.reserve(qsizetype(configs->size()));
+        for (const Json &c : *configs)
+            list.append(ReminderConfig::fromJson(c));
+        e.reminderConfigs = std::move(list);
+    }
+    if (const Json *custom = r.arrayOfObjects("customDataList"))
+        e.customDataList = QList<Json>(custom->begin(), custom->end());
+
+    const QDateTime now = Clock::now();
+    // A date without its year stands for 1 January of this year, whatever its month and day.
+    e.solarDate = e.solarYear && e.solarMonth && e.solarDay ? rolledDate(*e.solarYear, *e.solarMonth, *e.solarDay)
+                                                            : QDate(now.date().year(), 1, 1);
+    const qint64 ms = now.msecsTo(e.solarDate.startOfDay());
+    e.daysUntil = ms > 0 ? ms / (24 * 3600 * 1000) : 0;
+    return e;
+}
+
+Json Event::toJson() const
+{
+    Json json = Json::object();
+    json["id"] = id;
+    json["title"] = toStd(title);
+    json["solarYear"] = orNull(solarYear);
+    json["solarMonth"] = orNull(solarMonth);
+    json["solarDay"] = orNull(solarDay);
+    json["lunarYear"] = orNull(lunarYear);
+    json["lunarMonth"] = orNull(lunarMonth);
+    json["lunarDay"] = orNull(lunarDay);
+    json["repeatType"] = orNull(repeatType);
+    json["repeatInterval"] = orNull(repeatInterval);
+    json["status"] = orNull(status);
+    json["userId"] = orNull(userId);
+    if (reminderConfigs) {
+        Json configs = Json::array();
+        for (const ReminderConfig &c : *reminderConfigs)
+            configs.push_back(c.toJson());
+        json["reminderConfigs"] = std::move(configs);
+    } else {
+        json["reminderConfigs"] = nullptr;
+    }
+    return json;
+}
+
+QString Event::dateText() const
+{
+    return DateFormatter::formatEventDate(*this);
+}
+
+QVariant Event::categoryValue() const { return variantOf(category); }
+QVariant Event::daysDisplayTextValue() const { return variantOf(daysDisplayText); }
+QVariant Event::solarYearValue() const { return variantOf(solarYear); }
+QVariant Event::solarMonthValue() const { return variantOf(solarMonth); }
+QVariant Event::solarDayValue() const { return variantOf(solarDay); }
+QVariant Event::lunarYearValue() const { return variantOf(lunarYear); }
+QVariant Event::lunarMonthValue() const { return variantOf(lunarMonth); }
+QVariant Event::lunarDayValue() const { return variantOf(lunarDay); }
+QVariant Event::repeatTypeValue() const { return variantOf(repeatType); }
+QVariant Event::repeatIntervalValue() const { return variantOf(repeatInterval); }
+QVariant Event::statusValue() const { return variantOf(status); }
+QVariant Event::userIdValue() const { return variantOf(userId); }
+QVariant Event::nextReminderDateValue() const { return variantOf(nextReminderDate); }
+QVariant Event::createdAtValue() const { return variantOf(createdAt); }
+QVariant Event::updatedAtValue() const { return variantOf(updatedAt); }
+
+QVariant Event::reminderConfigsValue() const
+{
+    if (!reminderConfigs)
+        return {};
+    QVariantList list;
+    list.reserve(reminderConfigs->size());
+    for (const ReminderConfig &c : *reminderConfigs)
+        list.append(QVariant::fromValue(c));
+    return list;
+}
+
+QVariant Event::customDataListValue() const
+{
+    if (!customDataList)
+        return {};
+    QVariantList list;
+    list.reserve(customDataList->size());
+    for (const Json &entry : *customDataList)
+        list.append(toVariant(entry));
+    return list;
+}

@@ -1,0 +1,8 @@
+# Event data: records, lunar dates, formatting, the event/content operations, and the fuzz run.
+mirelune_add_test(tst_event ${CMAKE_CURRENT_LIST_DIR}/tst_event.cpp)
+mirelune_add_test(tst_lunar_calendar ${CMAKE_CURRENT_LIST_DIR}/tst_lunar_calendar.cpp)
+target_compile_definitions(tst_lunar_calendar PRIVATE
+  MIRELUNE_LUNAR_TSV="${CMAKE_CURRENT_LIST_DIR}/../common/lunar_months.tsv")
+mirelune_add_test(tst_date_formatter ${CMAKE_CURRENT_LIST_DIR}/tst_date_formatter.cpp)
+mirelune_add_test(tst_reminder_record ${CMAKE_CURRENT_LIST_DIR}/tst_reminder_record.cpp)
+mirelune_add_test(tst_usage_record ${CMAKE_CURRENT_LIST_DIR}/tst_usage_record.cpp)
