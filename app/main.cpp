@@ -1,0 +1,113 @@
+#include "main.h"
+
+#include "auth_service.h"
+#include "console.h"
+#include "messages.h"
+#include "navigator.h"
+#include "preferences.h"
+#include "secure_store.h"
+
+#include <QCoroTask>
+#include <QFont>
+#include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QPointer>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QQuickView>
+#include <QTranslator>
+
+#include <cstdio>
+
+extern void qml_register_types_Mirelune();
+
+namespace {
+
+QtMessageHandler qtHandler = nullptr;
+
+// Console diagnostics are plain lines on standard output; Qt's own warnings keep their way.
+void consoleHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtInfoMsg) {
+        std::fputs(message.toUtf8().constData(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+        return;
+    }
+    if (qtHandler)
+        qtHandler(type, context, message);
+}
+
+} // namespace
+
+void mirelune_setup_application()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China));
+    for (const char *catalog : {"qtbase", "qtdeclarative"}) {
+        auto *translator = new QTranslator(qApp);
+        if (translator->load(QLocale(), QString::fromLatin1(catalog), QStringLiteral("_"),
+                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(translator);
+        else
+            delete translator;
+    }
+    // "PingFang SC" is not on Linux; without a substitute Chinese text falls back to
+    // Japanese glyph shapes.
+    QFont::insertSubstitutions(QStringLiteral("PingFang SC"),
+                               {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC"),
+                                QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Droid Sans Fallback")});
+    QFont font(QStringLiteral("PingFang SC"));
+    font.setPixelSize(14);
+    QGuiApplication::setFont(font);
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    qml_register_types_Mirelune();
+
+    auto *navigator = new Navigator(qApp);
+    authNavigatorKey() = navigator;
+    qmlRegisterSingletonInstance("Mirelune", 1, 0, "Navigator", navigator);
+    qmlRegisterSingletonInstance("Mirelune", 1, 0, "AuthService", &AuthService::instance());
+    qmlRegisterSingletonInstance("Mirelune", 1, 0, "Messages", &Messages::instance());
+}
+
+void mirelune_install_root(QQuickView *view)
+{
+    mirelune_setup_application();
+    QQmlEngine *engine = view->engine();
+    engine->addImportPath(QStringLiteral("qrc:/"));
+    view->setResizeMode(QQuickView::SizeRootObjectToView);
+    view->setColor(QColor(0xF5, 0xF7, 0xFA));
+    view->setSource(QUrl(QStringLiteral("qrc:/Mirelune/qml/TovelaneApp.qml")));
+    authNavigatorKey()->start(AuthService::instance().isLoggedIn() ? QStringLiteral("/") : QStringLiteral("/login"));
+}
+
+namespace {
+
+QCoro::Task<void> start(QPointer<QQuickView> view)
+{
+    try {
+        co_await AuthService::instance().initialize();
+    } catch (const std::exception &e) {
+        console(QStringLiteral("Failed to load auth state: ") + QString::fromUtf8(e.what()));
+    }
+    if (view)
+        mirelune_install_root(view);
+}
+
+} // namespace
+
+void mirelune_main(QQuickView *view)
+{
+    qtHandler = qInstallMessageHandler(consoleHandler);
+    mirelune_setup_application();
+    auto *preferences = qobject_cast<SharedPreferencesPlugin *>(
+        view->rootContext()->contextProperty(QString::fromLatin1(SharedPreferencesPlugin::kRegistryName)).value<QObject *>());
+    AuthService::instance().setStorage(preferences, std::make_shared<KeychainStore>());
+    start(view);
+}

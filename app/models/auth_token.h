@@ -1,0 +1,29 @@
+#pragma once
+#include "mirelune_export.h"
+#include "json.h"
+#include "user.h"
+
+#include <QDateTime>
+#include <QString>
+
+// One token pair; the backend issues one value that serves as both.
+struct MIRELUNE_EXPORT AuthToken {
+    QString accessToken;
+    QString refreshToken;
+    QString tokenType = QStringLiteral("Bearer");
+    qint64 expiresIn = 0; // seconds, counted from when the session was saved
+    QDateTime createdAt;  // informational only
+
+    AuthToken() = default;
+    AuthToken(QString access, QString refresh, QString type, qint64 lifetime);
+
+    QString authorization() const { return tokenType + QLatin1Char(' ') + accessToken; }
+    Json toJson() const;
+};
+
+// The result of sign-in and sign-up.
+struct MIRELUNE_EXPORT LoginResponse {
+    User user;
+    AuthToken token;
+    Json toJson() const;
+};

@@ -1,0 +1,26 @@
+pragma Singleton
+import QtQuick
+
+// Colours and sizes shared by every view.
+QtObject {
+    readonly property color primary: "#E84C3D"
+    readonly property var primarySwatch: ({
+        50: "#FCE8E6", 100: "#F8D1CE", 200: "#F1A39C", 300: "#EA7569", 400: "#E84C3D",
+        500: "#E84C3D", 600: "#E84C3D", 700: "#D13A2C", 800: "#B93325", 900: "#A22B1E"
+    })
+    readonly property color background: "#F5F7FA"
+    readonly property color accent: "#2575FC"
+    readonly property color brandStart: "#667EEA"
+    readonly property color brandEnd: "#764BA2"
+    readonly property color title: "#1A1A2E"
+    readonly property color text: "#333333"
+    readonly property color secondaryText: "#666666"
+    readonly property color hint: "#999999"
+    readonly property color divider: "#E0E0E0"
+    readonly property color error: "#F44336"
+    readonly property color success: "#4CAF50"
+    readonly property color white: "#FFFFFF"
+    readonly property string fontFamily: "PingFang SC"
+    readonly property string iconFont: "Material Icons"
+    readonly property int themeAnimationMs: 200
+}

@@ -1,0 +1,47 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Mirelune
+
+// The root: the navigator's stack and the message bar.
+Rectangle {
+    id: root
+    color: Theme.background
+
+    StackView {
+        id: stack
+        objectName: "rootStack"
+        anchors.fill: parent
+    }
+
+    MessageBar {
+        id: messageBar
+        objectName: "messageBar"
+    }
+
+    Connections {
+        target: Navigator
+        function onOperationRequested(op, urls, properties) {
+            if (op === "reset") {
+                stack.clear(StackView.Immediate)
+                // Only the top screen is built now; the ones beneath wait until uncovered.
+                var items = []
+                for (var i = 0; i < urls.length; ++i)
+                    items.push(urls[i])
+                stack.push(items, StackView.Immediate)
+            } else if (op === "push") {
+                stack.push(urls[0], properties)
+            } else if (op === "replace") {
+                stack.replace(urls[0], properties)
+            } else if (op === "pop") {
+                stack.pop()
+            }
+        }
+    }
+
+    Connections {
+        target: Messages
+        function onShown(text, colour, durationMs, floating) {
+            messageBar.show(text, colour, durationMs, floating)
+        }
+    }
+}

@@ -1,0 +1,118 @@
+#include "api_service.h"
+
+#include "auth_service.h"
+#include "console.h"
+#include "failure.h"
+
+QString ApiService::baseUrl()
+{
+    static const QString url = AuthService::baseUrl();
+    return url;
+}
+
+QUrl ApiService::url(const QString &path, const QList<QPair<QString, QString>> &query)
+{
+    QUrl address(baseUrl() + path);
+    if (!query.isEmpty()) {
+        // Each value is encoded whole, so "&", "=" and "+" inside it stay part of it.
+        QStringList parts;
+        for (const auto &[name, value] : query)
+            parts << QString::fromLatin1(QUrl::toPercentEncoding(name)) + QLatin1Char('=') +
+                         QString::fromLatin1(QUrl::toPercentEncoding(value));
+        address.setQuery(parts.join(QLatin1Char('&')), QUrl::StrictMode);
+    }
+    return address;
+}
+
+QCoro::Task<HeaderMap> ApiService::getHeaders()
+{
+    HeaderMap headers{{QStringLiteral("Content-Type"), QStringLiteral("application/json")}};
+    if (const auto authorization = co_await AuthService::instance().ensureValidToken())
+        headers.append({QStringLiteral("Authorization"), *authorization});
+    co_return headers;
+}
+
+QCoro::Task<HttpResponse> ApiService::makeRequest(RequestSender sender)
+{
+    const HeaderMap headers = co_await getHeaders();
+    console(QStringLiteral("请求头: ") + headerMapText(headers));
+    const HttpResponse response = co_await sender(headers);
+    console(QStringLiteral("响应状态码: %1").arg(response.statusCode));
+    if (response.statusCode != 401)
+        co_return response;
+
+    console(QStringLiteral("收到401错误，尝试刷新token"));
+    std::optional<HttpResponse> retried;
+    try {
+        co_await AuthService::instance().refreshToken();
+        const HeaderMap fresh = co_await getHeaders();
+        console(QStringLiteral("使用新token重试，新请求头: ") + headerMapText(fresh));
+        retried = co_await sender(fresh);
+        console(QStringLiteral("重试后的响应状态码: %1").arg(retried->statusCode));
+        if (retried->statusCode == 401)
+            console(QStringLiteral("重试后仍然是401，token刷新失败，需要重新登录"));
+    } catch (const Failure &f) {
+        console(QStringLiteral("刷新token失败: ") + f.printable());
+    }
+    co_return retried ? *retried : response;
+}
+
+Json ApiService::handleResponse(const HttpResponse &response)
+{
+    const int status = response.statusCode;
+    if (status == 200) {
+        const QString text = response.text();
+        QString reason;
+        if (auto json = parseJson(text, &reason))
+            return *json;
+        console(QStringLiteral("JSON解析错误: ") + reason);
+        console(QStringLiteral("响应体: ") + maskSecrets(text.left(1000)));
+        throw Failure(QStringLiteral("服务器返回的数据格式错误"), Failure::Kind::Format);
+    }
+    if (status == 401)
+        throw Failure(QStringLiteral("Token已过期，请重新登录"));
+    if (status == 403)
+        throw Failure(QStringLiteral("没有权限执行此操作"));
+
+    const QString text = response.text();
+    if (const auto json = parseJson(text)) {
+        if (json->is_object()) {
+            if (const auto message = messageMember(*json))
+                throw Failure(*message);
+            throw Failure(QStringLiteral("请求失败: %1").arg(status));
+        }
+    }
+    if (text.isEmpty())
+        throw Failure(QStringLiteral("请求失败: %1").arg(status));
+    throw Failure(QStringLiteral("请求失败: ") + text);
+}
+
+namespace {
+
+ApiService::RequestSender senderFor(QByteArray method, QUrl url, std::optional<Json> body)
+{
+    return [method = std::move(method), url = std::move(url), body = std::move(body)](HeaderMap headers) {
+        HttpRequest request;
+        request.method = method;
+        request.url = url;
+        request.headers = std::move(headers);
+        if (body)
+            request.body = jsonBytes(*body);
+        return HttpClient::send(std::move(request));
+    };
+}
+
+} // namespace
+
+QCoro::Task<Json> ApiService::request(QByteArray method, QUrl url, std::optional<Json> body)
+{
+    const HttpResponse response = co_await makeRequest(senderFor(std::move(method), std::move(url), std::move(body)));
+    co_return handleResponse(response);
+}
+
+QCoro::Task<Json> ApiService::requestDirect(QByteArray method, QUrl url, std::optional<Json> body)
+{
+    const HeaderMap headers = co_await getHeaders();
+    const HttpResponse response = co_await senderFor(std::move(method), std::move(url), std::move(body))(headers);
+    co_return handleResponse(response);
+}

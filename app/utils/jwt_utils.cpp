@@ -1,0 +1,94 @@
+#include "jwt_utils.h"
+
+#include "console.h"
+#include "failure.h"
+#include "json.h"
+
+#include <QByteArray>
+#include <QStringList>
+
+namespace {
+
+// The decoded middle part; nullopt when the token has not exactly three parts.
+// Raises Failure when the middle part is not base64 JSON.
+std::optional<Json> payloadOf(const QString &token)
+{
+    const QStringList parts = token.split(QLatin1Char('.'));
+    if (parts.size() != 3)
+        return std::nullopt;
+    QByteArray middle = parts[1].toLatin1();
+    middle.replace('+', '-').replace('/', '_');
+    while (middle.endsWith('='))
+        middle.chop(1);
+    const auto decoded = QByteArray::fromBase64Encoding(
+        middle, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        throw Failure(QStringLiteral("JWT载荷不是有效的base64"), Failure::Kind::Format);
+    Json payload;
+    try {
+        payload = Json::parse(decoded.decoded.constData(), decoded.decoded.constData() + decoded.decoded.size());
+    } catch (const Json::exception &) {
+        throw Failure(QStringLiteral("JWT载荷不是有效的JSON"), Failure::Kind::Format);
+    }
+    if (!payload.is_object())
+        throw Failure(QStringLiteral("JWT载荷不是JSON对象"), Failure::Kind::Format);
+    return payload;
+}
+
+std::optional<qint64> integerOrNull(const Json &value, const char *key)
+{
+    if (value.is_null())
+        return std::nullopt;
+    if (!value.is_number_integer())
+        throw Failure(QStringLiteral("JWT字段 %1 不是整数").arg(QLatin1String(key)), Failure::Kind::Format);
+    return value.get<qint64>();
+}
+
+} // namespace
+
+std::optional<qint64> JwtUtils::getUserIdFromToken(const QString &token)
+{
+    try {
+        const auto payload = payloadOf(token);
+        if (!payload)
+            return std::nullopt;
+        if (payload->contains("userId"))
+            return integerOrNull((*payload)["userId"], "userId");
+        if (payload->contains("id"))
+            return integerOrNull((*payload)["id"], "id");
+        if (payload->contains("sub")) {
+            const Json &sub = (*payload)["sub"];
+            if (sub.is_number_integer())
+                return sub.get<qint64>();
+            if (sub.is_string()) {
+                bool ok = false;
+                const qint64 id = fromStd(sub.get<std::string>()).toLongLong(&ok, 10);
+                return ok ? std::optional<qint64>(id) : std::nullopt;
+            }
+        }
+        return std::nullopt;
+    } catch (const Failure &f) {
+        console(QStringLiteral("JWT解析用户ID错误: ") + f.printable());
+        return std::nullopt;
+    }
+}
+
+std::optional<qint64> JwtUtils::getExpiresInFromToken(const QString &token)
+{
+    try {
+        const auto payload = payloadOf(token);
+        if (!payload || !payload->contains("exp"))
+            return std::nullopt;
+        const auto exp = integerOrNull((*payload)["exp"], "exp");
+        const auto iat = payload->contains("iat") ? integerOrNull((*payload)["iat"], "iat") : std::nullopt;
+        if (!exp || !iat)
+            throw Failure(QStringLiteral("JWT缺少exp或iat"), Failure::Kind::Format);
+        qint64 lifetime = 0;
+        if (__builtin_sub_overflow(*exp, *iat, &lifetime))
+            throw Failure(QStringLiteral("JWT有效期超出范围"), Failure::Kind::Format);
+        return lifetime;
+    } catch (const Failure &f) {
+        console(QStringLiteral("JWT解析错误: ") + f.printable());
+        return std::nullopt;
+    }
+}

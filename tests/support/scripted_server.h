@@ -1,0 +1,62 @@
+#pragma once
+// A small HTTP/1.1 peer on loopback: it answers what a test scripts and records what it received.
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QTcpServer>
+#include <functional>
+
+struct RecordedRequest {
+    QByteArray method;
+    QByteArray target; // path with query, as sent
+    QByteArray path;
+    QByteArray query;  // without "?"
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    QByteArray header(const QByteArray &name) const;
+    bool hasHeader(const QByteArray &name) const;
+};
+
+struct ScriptedResponse {
+    int status = 200;
+    QByteArray body;
+    QByteArray contentType = "application/json";
+    QList<QPair<QByteArray, QByteArray>> headers;
+    enum class Mode { Answer, Hang, Close } mode = Mode::Answer;
+
+    static ScriptedResponse json(int status, const QByteArray &body) { return {status, body}; }
+    static ScriptedResponse hang() { ScriptedResponse r; r.mode = Mode::Hang; return r; }
+    static ScriptedResponse close() { ScriptedResponse r; r.mode = Mode::Close; return r; }
+};
+
+class ScriptedServer : public QObject
+{
+public:
+    using Handler = std::function<ScriptedResponse(const RecordedRequest &)>;
+
+    ScriptedServer();
+    quint16 port() const { return m_server.serverPort(); }
+    QString origin() const;
+
+    // A handler for one method and path (without query); it answers every such request.
+    void on(const QByteArray &method, const QByteArray &path, Handler handler);
+    // Answers queued for requests no handler takes, in order.
+    void enqueue(ScriptedResponse response);
+    void reset();
+
+    const QList<RecordedRequest> &requests() const { return m_requests; }
+    QList<RecordedRequest> requestsTo(const QByteArray &path) const;
+
+private:
+    void onConnection();
+    void tryAnswer(QTcpSocket *socket);
+
+    QTcpServer m_server;
+    QHash<QByteArray, Handler> m_handlers;
+    QList<ScriptedResponse> m_queue;
+    QList<RecordedRequest> m_requests;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+};
