@@ -1,0 +1,62 @@
+#pragma once
+// Settings, the injectable clock and the error type shared by the request handlers.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace mirelune {
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual int64_t now() const = 0; // Unix seconds
+};
+
+class SystemClock : public Clock {
+public:
+    int64_t now() const override {
+        return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    }
+};
+
+// Tests move time by hand instead of waiting.
+class ManualClock : public Clock {
+public:
+    explicit ManualClock(int64_t t) : t_(t) {}
+    int64_t now() const override { return t_.load(); }
+    void set(int64_t t) { t_.store(t); }
+    void advance(int64_t s) { t_.fetch_add(s); }
+
+private:
+    std::atomic<int64_t> t_;
+};
+
+struct Config {
+    std::string dataDir;
+    std::string dbPath;          // default: <dataDir>/mirelune.db
+    std::string jwtKey;          // default: read or created in <dataDir>/jwt.key
+    int64_t tokenLifetime = 3600;
+    std::string timeZone = "Asia/Shanghai";
+    std::vector<std::string> adminPhones;
+    size_t maxBodyBytes = 64 * 1024;
+    int threads = 64;
+    int dispatchIntervalSec = 30;
+    bool dispatchLoop = true;
+    int smsCodeTtl = 300;
+    int smsResendGap = 60;
+    int smsMaxAttempts = 5;
+    int loginMaxFailures = 5;
+    int loginLockSeconds = 900;
+};
+
+// Thrown by handlers; becomes a JSON error with a Chinese "message".
+struct HttpError : std::runtime_error {
+    HttpError(int s, const std::string &m) : std::runtime_error(m), status(s) {}
+    int status;
+};
+
+} // namespace mirelune

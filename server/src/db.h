@@ -1,0 +1,144 @@
+#pragma once
+// Thin SQLite layer: pooled connections, cached prepared statements, bound parameters only.
+#include <sqlite3.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace mirelune {
+
+struct DbError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class Connection;
+
+class Stmt {
+public:
+    Stmt(sqlite3_stmt *s, sqlite3 *db) : s_(s), db_(db) {}
+    ~Stmt() {
+        if (s_) {
+            sqlite3_reset(s_);
+            sqlite3_clear_bindings(s_);
+        }
+    }
+    Stmt(const Stmt &) = delete;
+    Stmt &operator=(const Stmt &) = delete;
+    Stmt(Stmt &&o) noexcept : s_(o.s_), db_(o.db_), idx_(o.idx_) { o.s_ = nullptr; }
+
+    Stmt &bind(int64_t v) { check(sqlite3_bind_int64(s_, ++idx_, v)); return *this; }
+    Stmt &bind(int v) { return bind(int64_t(v)); }
+    Stmt &bind(bool v) { return bind(int64_t(v ? 1 : 0)); }
+    Stmt &bind(std::string_view v) {
+        check(sqlite3_bind_text(s_, ++idx_, v.data(), int(v.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
+    Stmt &bind(const std::string &v) { return bind(std::string_view(v)); }
+    Stmt &bind(const char *v) { return bind(std::string_view(v)); }
+    Stmt &bindNull() { check(sqlite3_bind_null(s_, ++idx_)); return *this; }
+    template <class T> Stmt &bind(const std::optional<T> &v) { return v ? bind(*v) : bindNull(); }
+
+    // true while a row is available
+    bool step() {
+        int rc = sqlite3_step(s_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        throw DbError(sqlite3_errmsg(db_));
+    }
+    void exec() { while (step()) {} }
+
+    int64_t i64(int c) const { return sqlite3_column_int64(s_, c); }
+    int i32(int c) const { return sqlite3_column_int(s_, c); }
+    bool isNull(int c) const { return sqlite3_column_type(s_, c) == SQLITE_NULL; }
+    std::optional<int64_t> optI64(int c) const { return isNull(c) ? std::nullopt : std::optional<int64_t>(i64(c)); }
+    std::optional<int> optInt(int c) const { return isNull(c) ? std::nullopt : std::optional<int>(i32(c)); }
+    std::string text(int c) const {
+        auto p = reinterpret_cast<const char *>(sqlite3_column_text(s_, c));
+        return p ? std::string(p, size_t(sqlite3_column_bytes(s_, c))) : std::string();
+    }
+    std::optional<std::string> optText(int c) const { return isNull(c) ? std::nullopt : std::optional<std::string>(text(c)); }
+
+private:
+    void check(int rc) {
+        if (rc != SQLITE_OK) throw DbError(sqlite3_errmsg(db_));
+    }
+    sqlite3_stmt *s_;
+    sqlite3 *db_;
+    int idx_ = 0;
+};
+
+class Connection {
+public:
+    explicit Connection(const std::string &path);
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // Statements are prepared once per connection and reused.
+    Stmt prepare(const std::string &sql);
+    void execScript(const char *sql);
+    int64_t lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
+    int changes() const { return sqlite3_changes(db_); }
+    sqlite3 *raw() const { return db_; }
+
+private:
+    sqlite3 *db_ = nullptr;
+    std::unordered_map<std::string, sqlite3_stmt *> cache_;
+};
+
+// RAII transaction: rolls back unless committed.
+class Tx {
+public:
+    explicit Tx(Connection &c) : c_(c) { c_.execScript("BEGIN IMMEDIATE"); }
+    ~Tx() {
+        if (!done_) {
+            try { c_.execScript("ROLLBACK"); } catch (...) {}
+        }
+    }
+    void commit() { c_.execScript("COMMIT"); done_ = true; }
+
+private:
+    Connection &c_;
+    bool done_ = false;
+};
+
+class Database {
+public:
+    // Opens (creating if needed) and migrates the schema.
+    explicit Database(std::string path);
+    ~Database();
+
+    class Lease {
+    public:
+        Lease(Database &db, std::unique_ptr<Connection> c) : db_(&db), c_(std::move(c)) {}
+        Lease(Lease &&) = default;
+        ~Lease() { if (c_) db_->release(std::move(c_)); }
+        Connection *operator->() { return c_.get(); }
+        Connection &operator*() { return *c_; }
+
+    private:
+        Database *db_;
+        std::unique_ptr<Connection> c_;
+    };
+
+    Lease acquire();
+    const std::string &path() const { return path_; }
+
+private:
+    void release(std::unique_ptr<Connection> c);
+    void migrate(Connection &c);
+
+    std::string path_;
+    std::mutex mu_;
+    std::vector<std::unique_ptr<Connection>> idle_;
+};
+
+} // namespace mirelune

@@ -1,0 +1,80 @@
+#pragma once
+// Outbound channels. Production deployments plug carrier clients in here; the development forms
+// only write a line.
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace mirelune {
+
+// Where development gateways write. Thread-safe, one flushed line per call.
+class LineSink {
+public:
+    explicit LineSink(std::function<void(const std::string &)> write) : write_(std::move(write)) {}
+    void line(const std::string &s) {
+        std::lock_guard lk(mu_);
+        write_(s);
+    }
+
+private:
+    std::mutex mu_;
+    std::function<void(const std::string &)> write_;
+};
+
+struct Notice {
+    std::string phone;
+    std::string email;
+    std::string eventTitle;
+    std::string text;
+};
+
+struct SendResult {
+    std::string status; // "SENT", "SUBMITTED" or "FAILED"
+    std::string detail; // carrier's answer, shown as the channel result
+    std::string error;  // why it failed
+};
+
+class Channel {
+public:
+    virtual ~Channel() = default;
+    virtual SendResult send(const Notice &n) = 0;
+};
+
+class SmsGateway : public Channel {
+public:
+    virtual void sendCode(const std::string &phone, const std::string &code) = 0;
+};
+
+// Development SMS: prints the number and the code so people and tests can read it.
+class DevSmsGateway : public SmsGateway {
+public:
+    explicit DevSmsGateway(std::shared_ptr<LineSink> out) : out_(std::move(out)) {}
+    void sendCode(const std::string &phone, const std::string &code) override;
+    SendResult send(const Notice &n) override;
+
+private:
+    std::shared_ptr<LineSink> out_;
+};
+
+// Development voice, e-mail and WeChat channels: log and report what a carrier would.
+class DevChannel : public Channel {
+public:
+    DevChannel(std::shared_ptr<LineSink> out, std::string name) : out_(std::move(out)), name_(std::move(name)) {}
+    SendResult send(const Notice &n) override;
+
+private:
+    std::shared_ptr<LineSink> out_;
+    std::string name_;
+};
+
+struct Gateways {
+    std::shared_ptr<SmsGateway> sms;
+    std::shared_ptr<Channel> voice;
+    std::shared_ptr<Channel> email;
+    std::shared_ptr<Channel> wechat;
+
+    static Gateways development(std::shared_ptr<LineSink> out);
+};
+
+} // namespace mirelune

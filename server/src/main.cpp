@@ -1,0 +1,162 @@
+// mirelune-server: the reminder backend and the content site on two listeners.
+#include "calendar.h"
+#include "server.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <pthread.h>
+
+using namespace mirelune;
+
+namespace {
+
+const char *kHelp = R"(Usage: mirelune-server --data DIR [options]
+
+  --data DIR               data directory (database, generated signing key); required
+  --backend HOST:PORT      backend API listener (default 127.0.0.1:8480; port 0 picks a free port)
+  --content HOST:PORT      content site listener (default 127.0.0.1:8481; port 0 picks a free port)
+  --db FILE                SQLite database file (default DIR/mirelune.db)
+  --jwt-secret-file FILE   file holding the token signing key (default: MIRELUNE_JWT_SECRET,
+                           else DIR/jwt.key, created on first start)
+  --token-lifetime SEC     access token lifetime in seconds (default 3600)
+  --timezone NAME          zone of reminder times (default Asia/Shanghai)
+  --admin-phone PHONE      account allowed to list all users (repeatable)
+  --max-body BYTES         largest accepted request body (default 65536)
+  --threads N              worker threads per listener (default 64)
+  --dispatch-interval SEC  reminder loop period (default 30)
+  --no-dispatch            do not run the reminder loop
+  --sms-log FILE           also append development SMS lines to FILE
+  --seed-demo              create the demo account (if absent) before serving
+  --seed-only              with --seed-demo: exit after seeding
+  --demo-phone PHONE       demo phone number (default MIRELUNE_DEMO_PHONE, else 13800138000)
+  --demo-password PW       demo password (default MIRELUNE_DEMO_PASSWORD, else demo1234)
+  --help                   this text
+
+The first two lines of standard output name the bound addresses:
+  backend: http://HOST:PORT
+  content: http://HOST:PORT
+The development SMS gateway prints "[sms-dev] phone=<number> code=<6 digits>" to standard output.
+)";
+
+bool splitHostPort(const std::string &s, std::string &host, int &port) {
+    auto colon = s.rfind(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    host = s.substr(0, colon);
+    try {
+        size_t used = 0;
+        port = std::stoi(s.substr(colon + 1), &used);
+        return used == s.size() - colon - 1 && port >= 0 && port <= 65535;
+    } catch (...) {
+        return false;
+    }
+}
+
+[[noreturn]] void usageError(const std::string &msg) {
+    std::cerr << "mirelune-server: " << msg << "\nTry --help." << std::endl;
+    std::exit(2);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    Config cfg;
+    std::string backend = "127.0.0.1:8480", content = "127.0.0.1:8481", smsLog, secretFile;
+    bool seed = false, seedOnly = false;
+    const char *envPhone = std::getenv("MIRELUNE_DEMO_PHONE");
+    const char *envPw = std::getenv("MIRELUNE_DEMO_PASSWORD");
+    std::string demoPhone = envPhone ? envPhone : "13800138000";
+    std::string demoPassword = envPw ? envPw : "demo1234";
+    if (const char *k = std::getenv("MIRELUNE_JWT_SECRET")) cfg.jwtKey = k;
+
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) usageError(a + " needs a value");
+            return argv[++i];
+        };
+        auto number = [&](long lo, long hi) -> long {
+            std::string v = value();
+            try {
+                size_t used = 0;
+                long n = std::stol(v, &used);
+                if (used == v.size() && n >= lo && n <= hi) return n;
+            } catch (...) {
+            }
+            usageError(a + ": bad number " + v);
+        };
+        if (a == "--help" || a == "-h") {
+            std::cout << kHelp;
+            return 0;
+        } else if (a == "--data") cfg.dataDir = value();
+        else if (a == "--backend") backend = value();
+        else if (a == "--content") content = value();
+        else if (a == "--db") cfg.dbPath = value();
+        else if (a == "--jwt-secret-file") secretFile = value();
+        else if (a == "--token-lifetime") cfg.tokenLifetime = number(60, 30L * 86400);
+        else if (a == "--timezone") cfg.timeZone = value();
+        else if (a == "--admin-phone") cfg.adminPhones.push_back(value());
+        else if (a == "--max-body") cfg.maxBodyBytes = size_t(number(1024, 16L << 20));
+        else if (a == "--threads") cfg.threads = int(number(1, 1024));
+        else if (a == "--dispatch-interval") cfg.dispatchIntervalSec = int(number(1, 3600));
+        else if (a == "--no-dispatch") cfg.dispatchLoop = false;
+        else if (a == "--sms-log") smsLog = value();
+        else if (a == "--seed-demo") seed = true;
+        else if (a == "--seed-only") seedOnly = true;
+        else if (a == "--demo-phone") demoPhone = value();
+        else if (a == "--demo-password") demoPassword = value();
+        else usageError("unknown option " + a);
+    }
+    if (cfg.dataDir.empty()) usageError("--data DIR is required");
+    std::string bHost, cHost;
+    int bPort = 0, cPort = 0;
+    if (!splitHostPort(backend, bHost, bPort)) usageError("bad --backend " + backend);
+    if (!splitHostPort(content, cHost, cPort)) usageError("bad --content " + content);
+    if (!secretFile.empty()) {
+        std::ifstream in(secretFile);
+        if (!in || !std::getline(in, cfg.jwtKey)) usageError("cannot read " + secretFile);
+    }
+
+    cal::useTimeZone(cfg.timeZone);
+    // Signals are taken by sigwait below; block them before any thread starts.
+    sigset_t sigs;
+    sigemptyset(&sigs);
+    sigaddset(&sigs, SIGINT);
+    sigaddset(&sigs, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &sigs, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    auto sink = std::make_shared<LineSink>([smsLog](const std::string &line) {
+        std::cout << line << std::endl;
+        if (!smsLog.empty()) {
+            std::ofstream f(smsLog, std::ios::app);
+            f << line << "\n";
+        }
+    });
+
+    try {
+        App app(cfg, std::make_shared<SystemClock>(), Gateways::development(sink));
+        int bp = app.bindBackend(bHost, bPort);
+        int cp = app.bindContent(cHost, cPort);
+        if (bp <= 0) throw std::runtime_error("cannot listen on " + backend);
+        if (cp <= 0) throw std::runtime_error("cannot listen on " + content);
+        std::cout << "backend: http://" << bHost << ":" << bp << "\n"
+                  << "content: http://" << cHost << ":" << cp << std::endl;
+        if (seed) {
+            bool made = seedDemo(app, demoPhone, demoPassword);
+            std::cout << (made ? "demo account created: " : "demo account already present: ") << "phone " << demoPhone
+                      << ", password " << (made ? demoPassword : std::string("(unchanged)")) << std::endl;
+            if (seedOnly) return 0;
+        }
+        app.start();
+        int sig = 0;
+        sigwait(&sigs, &sig);
+        std::cerr << "stopping" << std::endl;
+        app.stop();
+    } catch (const std::exception &e) {
+        std::cerr << "mirelune-server: " << e.what() << std::endl;
+        return 1;
+    }
+    return 0;
+}

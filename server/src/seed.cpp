@@ -1,0 +1,169 @@
+// Demo account: enough varied data that every screen of the client has something real to show.
+#include "security.h"
+#include "server.h"
+#include "store.h"
+
+#include <map>
+#include <tuple>
+
+namespace mirelune {
+
+namespace {
+
+struct Demo {
+    const char *title;
+    int category;
+    bool lunar;
+    int year; // 0: without a year
+    int month, day;
+    cal::Repeat repeat;
+    int interval;
+    const char *description;
+    // reminder: days ahead, time, channels "s" sms "v" voice "w" wechat "e" email
+    std::vector<std::tuple<int, const char *, const char *>> reminders;
+    std::vector<std::pair<const char *, const char *>> customs;
+    const char *status = "ACTIVE";
+};
+
+ReminderInput reminder(int days, const char *time, const std::string &ch, int order) {
+    ReminderInput r;
+    r.days = days;
+    r.time = time;
+    r.order = order;
+    r.sms = ch.find('s') != std::string::npos;
+    r.voice = ch.find('v') != std::string::npos;
+    r.wechat = ch.find('w') != std::string::npos;
+    r.email = ch.find('e') != std::string::npos;
+    return r;
+}
+
+} // namespace
+
+bool seedDemo(App &app, const std::string &phone, const std::string &password) {
+    using R = cal::Repeat;
+    auto c = app.db().acquire();
+    {
+        auto s = c->prepare("SELECT 1 FROM users WHERE phone=? OR username=?");
+        s.bind(phone).bind(phone);
+        if (s.step()) return false;
+    }
+    const int64_t now = app.clock().now();
+    const std::vector<Demo> demos = {
+        {"妈妈生日", 1, true, 0, 8, 15, R::Yearly, 0, "妈妈的农历生日，记得订蛋糕", {{3, "09:00", "s"}, {0, "08:00", "sv"}}, {{"礼物", "羊绒围巾"}, {"蛋糕店电话", "021-5555-0101"}}},
+        {"爸爸生日", 1, true, 1962, 2, 2, R::Yearly, 0, "", {{1, "20:00", "s"}}, {{"爱好", "钓鱼、象棋"}}},
+        {"结婚纪念日", 1, false, 2015, 10, 18, R::Yearly, 0, "第一次见面的那家餐厅", {{7, "10:00", "w"}, {0, "08:30", "sv"}}, {{"餐厅", "梧桐里西餐厅"}}},
+        {"女儿生日", 1, false, 2018, 6, 1, R::Yearly, 0, "", {{2, "19:00", "se"}}, {{"鞋码", "31"}, {"衣服尺码", "130"}}},
+        {"外婆忌日", 1, true, 2009, 11, 7, R::Yearly, 0, "清明和忌日都回老家", {{1, "09:00", "s"}}, {}},
+        {"爷爷生日（闰月）", 1, true, 0, -6, 12, R::Yearly, 0, "闰六月出生，无闰月的年份按六月过", {{0, "09:00", "s"}}, {}},
+        {"恋爱纪念日", 1, false, 0, 2, 14, R::None, 0, "", {{0, "09:00", "w"}}, {}},
+        {"除夕", 1, true, 0, 12, 30, R::Yearly, 0, "腊月小月时为二十九", {{1, "10:00", "s"}}, {}},
+        {"项目周报", 2, false, 2026, 1, 9, R::Weekly, 0, "每周五下午提交", {{0, "15:00", "e"}}, {{"收件人", "项目组"}}},
+        {"季度述职", 2, false, 2026, 3, 31, R::Monthly, 3, "每三个月一次", {{5, "09:30", "e"}}, {}},
+        {"劳动合同续签", 2, false, 2027, 6, 30, R::None, 0, "提前一个月和人事确认", {{30, "10:00", "se"}, {7, "10:00", "s"}}, {{"人事联系人", "王老师"}}},
+        {"发工资", 2, false, 2026, 1, 10, R::Monthly, 0, "", {}, {}},
+        {"职称考试报名", 2, false, 2026, 9, 1, R::None, 0, "带好身份证和学历证明", {{10, "09:00", "s"}}, {}},
+        {"交房租", 3, false, 2026, 1, 5, R::Monthly, 0, "转给房东", {{2, "20:00", "s"}}, {{"房东", "李先生"}, {"金额", "4200 元"}}},
+        {"信用卡还款", 3, false, 2026, 1, 25, R::Monthly, 0, "", {{3, "09:00", "sw"}}, {}},
+        {"车辆年检", 3, false, 2026, 11, 20, R::Yearly, 2, "每两年一次", {{15, "09:00", "s"}}, {{"车牌", "沪A·12345"}}},
+        {"浇花", 3, false, 2026, 1, 3, R::Daily, 3, "每三天浇一次绿萝", {{0, "08:00", "w"}}, {}},
+        {"倒垃圾", 3, false, 2026, 1, 1, R::Daily, 0, "", {{0, "21:00", "w"}}, {}},
+        {"燃气费缴纳", 3, false, 2025, 12, 15, R::None, 0, "已经交过了", {}, {}, "COMPLETED"},
+        {"年度体检", 4, false, 2026, 5, 12, R::Yearly, 0, "空腹前往", {{1, "20:00", "s"}, {0, "07:00", "v"}}, {{"医院", "市第一人民医院"}}},
+        {"降压药", 4, false, 2026, 1, 1, R::Daily, 0, "早饭后一片", {{0, "08:00", "sv"}}, {}},
+        {"牙齿检查", 4, false, 2026, 7, 8, R::Monthly, 6, "每半年洗一次牙", {{3, "10:00", "s"}}, {}},
+        {"流感疫苗", 4, false, 2026, 10, 15, R::Yearly, 0, "", {{7, "09:00", "se"}}, {}},
+        {"英语打卡", 5, false, 2026, 1, 5, R::Weekly, 0, "每周一背单词", {{0, "07:30", "w"}}, {}},
+        {"读书会", 5, false, 2026, 1, 17, R::Weekly, 2, "隔周周六下午", {{1, "19:00", "w"}}, {{"地点", "社区图书馆"}}},
+        {"教师资格考试", 5, false, 2026, 11, 1, R::None, 0, "", {{14, "09:00", "se"}, {1, "20:00", "sv"}}, {{"准考证号", "待打印"}}},
+        {"同学聚会", 6, false, 2026, 8, 8, R::None, 0, "高中毕业二十周年", {{7, "12:00", "sw"}}, {{"组织人", "班长"}}},
+        {"姐姐生日", 6, true, 0, 3, 3, R::Yearly, 0, "", {{1, "09:00", "s"}}, {}},
+        {"给父母打电话", 6, false, 2026, 1, 4, R::Weekly, 0, "每周日晚上", {{0, "20:00", "v"}}, {}},
+        {"好友婚礼", 6, true, 2026, 4, 18, R::None, 0, "农历四月十八，准备份子钱", {{3, "10:00", "sw"}}, {{"酒店", "锦江饭店"}}},
+        {"中秋团圆", 6, true, 0, 8, 15, R::Yearly, 0, "", {{5, "09:00", "e"}}, {}},
+    };
+
+    const std::string hash = security::hashPassword(password);
+    Tx tx(*c);
+    c->prepare("INSERT INTO users(username, phone, email, password_hash, is_admin, created_at, updated_at) "
+               "VALUES(?,?,?,?,0,?,?)")
+        .bind(phone).bind(phone).bind("demo@mirelune.example").bind(hash).bind(now).bind(now)
+        .exec();
+    const int64_t userId = c->lastInsertId();
+    std::vector<std::pair<int64_t, std::string>> created;
+    for (const auto &d : demos) {
+        EventInput in;
+        in.title = d.title;
+        if (*d.description) in.description = d.description;
+        in.category = d.category;
+        in.lunar = d.lunar;
+        if (d.year) in.year = d.year;
+        in.month = d.month;
+        in.day = d.day;
+        in.repeat = d.repeat;
+        in.interval = d.interval;
+        in.status = d.status;
+        int order = 0;
+        for (const auto &[days, time, ch] : d.reminders) in.reminders.push_back(reminder(days, time, ch, ++order));
+        int pos = 0;
+        for (const auto &[k, v] : d.customs) in.customs.push_back(CustomInput{std::nullopt, k, v, pos++, "text"});
+        created.emplace_back(insertEvent(*c, userId, in, now), d.title);
+    }
+
+    // Past deliveries, as the dispatcher would have written them.
+    struct Past {
+        size_t event;
+        const char *channel;
+        const char *status;
+        const char *error;
+        int daysAgo;
+    };
+    const Past past[] = {
+        {0, "SMS", "SENT", nullptr, 360},   {0, "VOICE", "SUBMITTED", nullptr, 357}, {2, "WECHAT", "SENT", nullptr, 120},
+        {2, "SMS", "SENT", nullptr, 113},   {2, "VOICE", "FAILED", "用户未接听", 113}, {3, "EMAIL", "SENT", nullptr, 200},
+        {13, "SMS", "SENT", nullptr, 30},   {13, "SMS", "SENT", nullptr, 2},       {14, "SMS", "FAILED", "号码暂时无法接通", 12},
+        {14, "WECHAT", "SENT", nullptr, 12}, {19, "SMS", "SENT", nullptr, 240},    {19, "VOICE", "SENT", nullptr, 239},
+        {20, "VOICE", "SENT", nullptr, 1},  {20, "SMS", "SENT", nullptr, 1},       {20, "SMS", "SUBMITTED", nullptr, 0},
+        {28, "VOICE", "SUBMITTED", nullptr, 3}, {25, "SMS", "SENT", nullptr, 60},
+    };
+    static const std::map<std::string, const char *> kResult = {
+        {"SMS", "短信已送达"}, {"VOICE", "已提交运营商"}, {"EMAIL", "邮件已发送"}, {"WECHAT", "消息已推送"}};
+    for (const auto &p : past) {
+        const auto &[eventId, title] = created[p.event];
+        const int64_t at = now - int64_t(p.daysAgo) * 86400 - 3600;
+        const std::string status = p.status;
+        std::optional<int64_t> configId;
+        int days = 0, ord = 1;
+        std::string time = "09:00";
+        {
+            auto s = c->prepare("SELECT id, days, time, ord FROM reminder_configs WHERE event_id=? ORDER BY ord LIMIT 1");
+            s.bind(eventId);
+            if (s.step()) {
+                configId = s.i64(0);
+                days = s.i32(1);
+                time = s.text(2);
+                ord = s.i32(3);
+            }
+        }
+        const std::optional<std::string> err = p.error ? std::optional<std::string>(p.error) : std::nullopt;
+        const std::string summary = status == "SENT" ? "发送成功" : status == "SUBMITTED" ? "已提交，等待回执" : "发送失败: " + *err;
+        c->prepare("INSERT INTO reminder_records(user_id, event_id, event_title, reminder_at, channel, status, config_id, "
+                   "days, time, ord, result, error_message, summary, created_at, updated_at) "
+                   "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
+            .bind(userId).bind(eventId).bind(title).bind(at).bind(p.channel).bind(status).bind(configId).bind(days)
+            .bind(time).bind(ord)
+            .bind(status == "FAILED" ? std::optional<std::string>() : std::optional<std::string>(kResult.at(p.channel)))
+            .bind(err).bind(summary).bind(at).bind(at)
+            .exec();
+        const int64_t recordId = c->lastInsertId();
+        if (std::string(p.channel) == "SMS" || std::string(p.channel) == "VOICE")
+            c->prepare("INSERT INTO usage_records(user_id, type, phone, event_id, reminder_record_id, event_title, "
+                       "status, error_message, created_at) VALUES(?,?,?,?,?,?,?,?,?)")
+                .bind(userId).bind(p.channel).bind(phone).bind(eventId).bind(recordId).bind(title).bind(status)
+                .bind(err).bind(at)
+                .exec();
+    }
+    tx.commit();
+    return true;
+}
+
+} // namespace mirelune
