@@ -1,0 +1,100 @@
+#pragma once
+// Session fixtures shared by the client tests: a fresh AuthService over temporary storage,
+// tokens in JWT form, and the secrets tests use (the console scan looks for them).
+#include "auth_service.h"
+#include "memory_secure_store.h"
+#include "failure.h"
+#include "preferences.h"
+
+#include <QEventLoop>
+#include <exception>
+
+#include <QCoroTask>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace TestSecrets {
+inline const QString password = QStringLiteral("Secr3tPassw0rd");
+inline const QString newPassword = QStringLiteral("N3wSecr3tPass");
+inline const QString code = QStringLiteral("739164");
+// Every token a test makes starts with this header, so the scan can find any of them.
+inline const QString tokenHeader = QStringLiteral("eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9");
+} // namespace TestSecrets
+
+// A JWT whose payload is the given JSON text (signature not checked by the client).
+QString makeJwt(const QByteArray &payloadJson);
+
+struct TestSession {
+    QTemporaryDir dir;
+    std::unique_ptr<SharedPreferencesPlugin> preferences;
+    std::shared_ptr<MemorySecureStore> secureStore;
+
+    explicit TestSession(bool credentialStore = true);
+    QString settingsFile() const { return dir.filePath(QStringLiteral("settings.ini")); }
+};
+
+namespace detail {
+template<typename T>
+QCoro::Task<void> drive(QCoro::Task<T> task, std::optional<T> *result, std::exception_ptr *error, bool *done,
+                        QEventLoop *loop)
+{
+    try {
+        *result = co_await std::move(task);
+    } catch (...) {
+        *error = std::current_exception();
+    }
+    *done = true;
+    loop->quit();
+}
+inline QCoro::Task<void> driveVoid(QCoro::Task<void> task, std::exception_ptr *error, bool *done, QEventLoop *loop)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        *error = std::current_exception();
+    }
+    *done = true;
+    loop->quit();
+}
+} // namespace detail
+
+// Runs a task to completion inside a nested event loop; its failure is raised here.
+template<typename T>
+T await(QCoro::Task<T> task)
+{
+    QEventLoop loop;
+    std::optional<T> result;
+    std::exception_ptr error;
+    bool done = false;
+    detail::drive(std::move(task), &result, &error, &done, &loop);
+    if (!done)
+        loop.exec();
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*result);
+}
+
+inline void await(QCoro::Task<void> task)
+{
+    QEventLoop loop;
+    std::exception_ptr error;
+    bool done = false;
+    detail::driveVoid(std::move(task), &error, &done, &loop);
+    if (!done)
+        loop.exec();
+    if (error)
+        std::rethrow_exception(error);
+}
+
+// The printable form of the failure a task raises; empty when it succeeds.
+template<typename T>
+QString failureOf(QCoro::Task<T> task)
+{
+    try {
+        await(std::move(task));
+    } catch (const Failure &f) {
+        return f.printable();
+    }
+    return {};
+}
