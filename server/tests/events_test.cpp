@@ -1,2 +1,199 @@
+// Event create/read/update/delete, the paged list, search and category filters.
+#include "test_server.h"
+
 #include <gtest/gtest.h>
-TEST(Placeholder, Builds) {}
+
+#include <httplib.h>
+
+using namespace mirelune;
+using namespace mirelune::test;
+
+namespace {
+
+std::string listPath(int page, const std::string &extra = "") {
+    return "/api/event/getActive/page?page=" + std::to_string(page) + "&size=10&userId=1" + extra + "&showDailyData=false";
+}
+
+std::vector<std::string> titles(const Json &page) {
+    std::vector<std::string> t;
+    for (const auto &e : page["content"]) t.push_back(e["title"]);
+    return t;
+}
+
+} // namespace
+
+TEST(Events, CreateWithRemindersAndCustomEntries) {
+    TestServer s;
+    const std::string token = s.signUp("13811110001");
+    Json body = solarEvent("结婚纪念日", 2020, 3, 8, "YEARLY");
+    body["description"] = "第一次见面的餐厅";
+    body["category"] = 6;
+    body["reminderConfigs"] = Json::array({reminderConfig(3, "09:30", 1, 0, 1, 0, 1), reminderConfig(0, "08:00", 0, 1, 0, 1, 2)});
+    body["customDataList"] = Json::array({Json{{"dataKey", "餐厅"}, {"dataValue", "梧桐里"}, {"dataOrder", 0}, {"dataType", "text"}},
+                                          Json{{"dataKey", "礼物"}, {"dataValue", "花"}, {"dataOrder", 1}, {"dataType", "text"}}});
+    auto created = s.post("/api/event/create", body, token);
+    ASSERT_EQ(created.status, 200) << created.body;
+    const Json &e = created.json;
+    ASSERT_TRUE(e["id"].is_number_integer());
+    EXPECT_EQ(e["title"], "结婚纪念日");
+    EXPECT_EQ(e["category"], 6);
+    EXPECT_EQ(e["description"], "第一次见面的餐厅");
+    EXPECT_EQ(e["solarYear"], 2020);
+    EXPECT_EQ(e["solarMonth"], 3);
+    EXPECT_EQ(e["solarDay"], 8);
+    EXPECT_FALSE(e.contains("lunarMonth"));
+    EXPECT_EQ(e["repeatType"], "YEARLY");
+    EXPECT_EQ(e["repeatInterval"], 0);
+    EXPECT_EQ(e["status"], "ACTIVE");
+    EXPECT_TRUE(e["userId"].is_number_integer());
+    // Now is 2030-03-01 10:00: the anniversary is a week away; the first reminder fires 3 days before.
+    EXPECT_EQ(e["daysDisplayText"], "还有 7 天");
+    EXPECT_EQ(e["nextReminderDate"], "2030-03-05T09:30:00");
+    EXPECT_EQ(e["createdAt"], "2030-03-01T10:01:01"); // sign-up moved the clock past the resend gap
+    EXPECT_TRUE(e["reminder"].is_string());
+    ASSERT_EQ(e["reminderConfigs"].size(), 2u);
+    const Json &r0 = e["reminderConfigs"][0];
+    EXPECT_EQ(r0["eventId"], e["id"]);
+    EXPECT_EQ(r0["reminderDays"], 3);
+    EXPECT_EQ(r0["reminderTime"], "09:30");
+    EXPECT_EQ(r0["reminderOrder"], 1);
+    EXPECT_EQ(r0["sendSms"], 1);
+    EXPECT_EQ(r0["sendVoice"], 1);
+    EXPECT_EQ(r0["sendEmail"], 0);
+    EXPECT_EQ(r0["type"], "sms");
+    EXPECT_EQ(e["reminderConfigs"][1]["sendWechat"], 1);
+    ASSERT_EQ(e["customDataList"].size(), 2u);
+    EXPECT_EQ(e["customDataList"][1]["dataKey"], "礼物");
+    EXPECT_EQ(e["customDataList"][1]["dataValue"], "花");
+
+    auto fetched = s.get("/api/event/get/" + std::to_string(e["id"].get<int64_t>()), token);
+    ASSERT_EQ(fetched.status, 200);
+    EXPECT_EQ(fetched.json, e);
+}
+
+TEST(Events, PagedListInNextOccurrenceOrder) {
+    Config cfg;
+    cfg.tokenLifetime = 7 * 86400; // the test moves days ahead
+    TestServer s(cfg);
+    const std::string token = s.signUp("13811110002");
+    // 23 events, created in reverse date order; the list must sort them by next date.
+    for (int i = 23; i >= 1; --i)
+        ASSERT_EQ(s.post("/api/event/create", solarEvent("事件" + std::to_string(i), 2030, 4, i), token).status, 200);
+    // Past one-offs go last; a yearly date without a year that passed this year comes back next year.
+    ASSERT_EQ(s.post("/api/event/create", solarEvent("已过去", 2029, 1, 1), token).status, 200);
+    ASSERT_EQ(s.post("/api/event/create", solarEvent("明天", std::nullopt, 3, 2), token).status, 200);
+    ASSERT_EQ(s.post("/api/event/create", solarEvent("每天", 2030, 1, 1, "DAILY"), token).status, 200);
+
+    auto p0 = s.get(listPath(0), token);
+    ASSERT_EQ(p0.status, 200);
+    EXPECT_EQ(p0.json["totalElements"], 25) << "daily events are left out with showDailyData=false";
+    EXPECT_EQ(p0.json["hasNext"], true);
+    ASSERT_EQ(p0.json["content"].size(), 10u);
+    EXPECT_EQ(titles(p0.json)[0], "明天");
+    EXPECT_EQ(titles(p0.json)[1], "事件1");
+    EXPECT_EQ(p0.json["content"][0]["daysDisplayText"], "还有 1 天");
+
+    auto p2 = s.get(listPath(2), token);
+    EXPECT_EQ(p2.json["hasNext"], false);
+    ASSERT_EQ(p2.json["content"].size(), 5u);
+    EXPECT_EQ(titles(p2.json).back(), "已过去");
+    EXPECT_EQ(p2.json["content"][4]["daysDisplayText"], "已过去 424 天");
+    EXPECT_EQ(s.get(listPath(3), token).json["content"].size(), 0u);
+
+    auto all = s.get("/api/event/getActive/page?page=0&size=10&userId=1&showDailyData=true", token);
+    EXPECT_EQ(all.json["totalElements"], 26);
+    EXPECT_EQ(titles(all.json)[0], "每天");
+
+    // A day later "明天" is today, and a day after that it moves to next year.
+    s.clock().advance(86400);
+    EXPECT_EQ(s.get(listPath(0), token).json["content"][0]["daysDisplayText"], "就是今天");
+    s.clock().advance(86400);
+    auto later = s.get(listPath(0), token);
+    EXPECT_EQ(titles(later.json)[0], "事件1");
+    auto last = s.get(listPath(2), token);
+    EXPECT_EQ(titles(last.json)[3], "明天");
+}
+
+TEST(Events, SearchAndCategory) {
+    TestServer s;
+    const std::string token = s.signUp("13811110003");
+    const std::vector<std::pair<std::string, int>> events = {
+        {"妈妈 生日", 1}, {"爸爸生日", 1}, {"春节 & 团圆=快乐", 6}, {"100%完成", 2}, {"a_b", 3}, {"项目周报", 2}};
+    for (const auto &[t, c] : events)
+        ASSERT_EQ(s.post("/api/event/create", solarEvent(t, 2030, 5, 1, "NONE", 0, c), token).status, 200);
+
+    struct Case {
+        std::string search;
+        std::string category;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"妈妈 生日", "", {"妈妈 生日"}},
+        {"生日", "", {"妈妈 生日", "爸爸生日"}},
+        {"& 团圆=快", "", {"春节 & 团圆=快乐"}},
+        {"=", "", {"春节 & 团圆=快乐"}},
+        {"%", "", {"100%完成"}},
+        {"_", "", {"a_b"}},
+        {"", "2", {"100%完成", "项目周报"}},
+        {"生日", "1", {"妈妈 生日", "爸爸生日"}},
+        {"生日", "2", {}},
+        {"不存在", "", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.search + "/" + c.category);
+        httplib::Params q{{"page", "0"}, {"size", "10"}, {"userId", "1"}};
+        if (!c.search.empty()) q.emplace("search", c.search);
+        if (!c.category.empty()) q.emplace("category", c.category);
+        auto r = s.get(httplib::append_query_params("/api/event/getActive/page", q), token);
+        ASSERT_EQ(r.status, 200) << r.body;
+        auto got = titles(r.json);
+        std::sort(got.begin(), got.end());
+        auto want = c.expected;
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(r.json["totalElements"], int(want.size()));
+    }
+}
+
+TEST(Events, UpdateHonoursDeleteOldCustomFields) {
+    TestServer s;
+    const std::string token = s.signUp("13811110004");
+    Json body = lunarEvent("奶奶生日", std::nullopt, 8, 15, "YEARLY");
+    body["reminderConfigs"] = Json::array({reminderConfig(1, "09:00", 1, 0, 0, 0)});
+    body["customDataList"] = Json::array({Json{{"dataKey", "礼物"}, {"dataValue", "茶叶"}, {"dataOrder", 0}, {"dataType", "text"}}});
+    auto created = s.post("/api/event/create", body, token);
+    ASSERT_EQ(created.status, 200);
+    const std::string id = std::to_string(created.json["id"].get<int64_t>());
+    const int64_t entryId = created.json["customDataList"][0]["id"];
+
+    // Without the flag: an entry naming an existing id changes it, a new one is added.
+    Json upd = solarEvent("奶奶生日（阳历）", 1950, 9, 20, "YEARLY", 0, 6);
+    upd["customDataList"] = Json::array({Json{{"id", entryId}, {"dataKey", "礼物"}, {"dataValue", "围巾"}, {"dataOrder", 0}},
+                                         Json{{"dataKey", "电话"}, {"dataValue", "123"}, {"dataOrder", 1}}});
+    auto r1 = s.put("/api/event/update/" + id, upd, token);
+    ASSERT_EQ(r1.status, 200) << r1.body;
+    EXPECT_EQ(r1.json["title"], "奶奶生日（阳历）");
+    EXPECT_EQ(r1.json["solarYear"], 1950);
+    EXPECT_FALSE(r1.json.contains("lunarMonth"));
+    EXPECT_EQ(r1.json["category"], 6);
+    EXPECT_EQ(r1.json["reminderConfigs"].size(), 0u);
+    ASSERT_EQ(r1.json["customDataList"].size(), 2u);
+    EXPECT_EQ(r1.json["customDataList"][0]["dataValue"], "围巾");
+
+    // With the flag, as the edit screen sends it: the list is replaced.
+    Json upd2 = upd;
+    upd2["customDataList"] = Json::array({Json{{"dataKey", "备注"}, {"dataValue", "只剩这一条"}, {"dataOrder", 0}, {"dataType", "text"}, {"isNew", true}}});
+    upd2["deleteOldCustomFields"] = true;
+    auto r2 = s.put("/api/event/update/" + id, upd2, token);
+    ASSERT_EQ(r2.status, 200) << r2.body;
+    ASSERT_EQ(r2.json["customDataList"].size(), 1u);
+    EXPECT_EQ(r2.json["customDataList"][0]["dataKey"], "备注");
+    EXPECT_EQ(s.get("/api/event/get/" + id, token).json, r2.json);
+
+    auto d = s.del("/api/event/delete/" + id, token);
+    EXPECT_EQ(d.status, 200);
+    EXPECT_TRUE(d.json.is_object());
+    EXPECT_EQ(s.get("/api/event/get/" + id, token).status, 404);
+    EXPECT_EQ(s.del("/api/event/delete/" + id, token).status, 404);
+    EXPECT_EQ(s.put("/api/event/update/" + id, upd, token).status, 404);
+}
