@@ -1,2 +1,98 @@
+// Calendar dots and day lists for lunar and repeating events, across month ends and leap months.
+#include "test_server.h"
+
 #include <gtest/gtest.h>
-TEST(Placeholder, Builds) {}
+
+using namespace mirelune;
+using namespace mirelune::test;
+
+namespace {
+
+std::vector<int> days(TestServer &s, const std::string &token, int y, int m, bool daily = true) {
+    auto r = s.get("/api/event/calendar/days?year=" + std::to_string(y) + "&month=" + std::to_string(m) +
+                       "&showDailyData=" + (daily ? "true" : "false"),
+                   token);
+    EXPECT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(r.json["year"], y);
+    EXPECT_EQ(r.json["month"], m);
+    return r.json["days"].get<std::vector<int>>();
+}
+
+std::vector<std::string> dayTitles(TestServer &s, const std::string &token, int y, int m, int d) {
+    auto r = s.get("/api/event/calendar/events?year=" + std::to_string(y) + "&month=" + std::to_string(m) +
+                       "&day=" + std::to_string(d) + "&showDailyData=true",
+                   token);
+    EXPECT_EQ(r.status, 200) << r.body;
+    std::vector<std::string> t;
+    for (const auto &e : r.json) t.push_back(e["title"]);
+    return t;
+}
+
+struct Case {
+    const char *name;
+    Json event;
+    int year, month;
+    std::vector<int> expected;
+};
+
+} // namespace
+
+TEST(Calendar, DotsPerRule) {
+    // Dates from the lunar month table: 2030 lunar 1 has 29 days and 2 starts on 4 March;
+    // 2031 has a leap third month (22 April); lunar 12 of 2030 has 29 days.
+    const std::vector<Case> cases = {
+        {"lunar yearly, 2-1 crosses into March", lunarEvent("二月初一", std::nullopt, 2, 1, "YEARLY"), 2030, 3, {4}},
+        {"lunar without year, day 30 of a 29-day month", lunarEvent("正月三十", std::nullopt, 1, 30), 2030, 3, {3}},
+        {"lunar 12-30 in a short 12th month", lunarEvent("除夕", std::nullopt, 12, 30), 2031, 1, {22}},
+        {"lunar 12-30 in a long 12th month", lunarEvent("除夕", std::nullopt, 12, 30), 2030, 2, {2}},
+        {"leap month in a year that has it", lunarEvent("闰三月初五", std::nullopt, -3, 5), 2031, 4, {26}},
+        {"ordinary month of the same year", lunarEvent("三月初五", std::nullopt, 3, 5), 2031, 3, {27}},
+        {"leap month falls back in a year without it", lunarEvent("闰三月初五", std::nullopt, -3, 5), 2030, 4, {7}},
+        {"leap-month one-off with year", lunarEvent("一次", 2031, -3, 1), 2031, 4, {22}},
+        {"leap-month one-off, other years empty", lunarEvent("一次", 2031, -3, 1), 2032, 4, {}},
+        {"lunar monthly day 30 clamps in short months", lunarEvent("月末", 2030, 2, 30, "MONTHLY"), 2030, 5, {1, 31}},
+        {"solar monthly on the 31st", solarEvent("月底", 2030, 1, 31, "MONTHLY"), 2030, 4, {30}},
+        {"solar monthly on the 31st in February", solarEvent("月底", 2030, 1, 31, "MONTHLY"), 2032, 2, {29}},
+        {"every 2 months skips a month", solarEvent("双月", 2030, 1, 15, "MONTHLY", 2), 2030, 4, {}},
+        {"every 2 months hits the next", solarEvent("双月", 2030, 1, 15, "MONTHLY", 2), 2030, 5, {15}},
+        {"weekly across a month end", solarEvent("周会", 2030, 1, 28, "WEEKLY"), 2030, 2, {4, 11, 18, 25}},
+        {"every 2 weeks", solarEvent("双周", 2030, 1, 28, "WEEKLY", 2), 2030, 3, {11, 25}},
+        {"every 3 days across a month end", solarEvent("三天", 2030, 1, 30, "DAILY", 3), 2030, 2, {2, 5, 8, 11, 14, 17, 20, 23, 26}},
+        {"daily starts on its date", solarEvent("每天", 2030, 4, 28, "DAILY"), 2030, 4, {28, 29, 30}},
+        {"yearly 29 February in a common year", solarEvent("闰日", 2028, 2, 29, "YEARLY"), 2030, 2, {28}},
+        {"every 2 years skips", solarEvent("体检", 2029, 6, 1, "YEARLY", 2), 2030, 6, {}},
+        {"every 2 years hits", solarEvent("体检", 2029, 6, 1, "YEARLY", 2), 2031, 6, {1}},
+        {"yearly without year shows in earlier years", solarEvent("生日", std::nullopt, 7, 7), 1990, 7, {7}},
+        {"before the start date nothing", solarEvent("从明年起", 2031, 7, 7, "YEARLY"), 2030, 7, {}},
+        {"one-off in the past", solarEvent("过去", 2029, 7, 7), 2029, 7, {7}},
+    };
+    TestServer s;
+    const std::string token = s.signUp("13822220001");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = s.post("/api/event/create", c.event, token);
+        ASSERT_EQ(r.status, 200) << r.body;
+        EXPECT_EQ(days(s, token, c.year, c.month), c.expected);
+        // One event at a time, so each case sees only its own dots.
+        ASSERT_EQ(s.del("/api/event/delete/" + std::to_string(r.json["id"].get<int64_t>()), token).status, 200);
+    }
+}
+
+TEST(Calendar, DayEventsAndDailySwitch) {
+    TestServer s;
+    const std::string token = s.signUp("13822220002");
+    ASSERT_EQ(s.post("/api/event/create", solarEvent("每天吃药", 2030, 1, 1, "DAILY"), token).status, 200);
+    ASSERT_EQ(s.post("/api/event/create", lunarEvent("中秋", std::nullopt, 8, 15), token).status, 200);
+    ASSERT_EQ(s.post("/api/event/create", solarEvent("教师节", std::nullopt, 9, 10), token).status, 200);
+
+    EXPECT_EQ(days(s, token, 2030, 9, false), (std::vector<int>{10, 12}));
+    EXPECT_EQ(days(s, token, 2030, 9, true).size(), 30u);
+    EXPECT_EQ(dayTitles(s, token, 2030, 9, 12), (std::vector<std::string>{"每天吃药", "中秋"}));
+    EXPECT_EQ(dayTitles(s, token, 2030, 9, 11), (std::vector<std::string>{"每天吃药"}));
+    auto r = s.get("/api/event/calendar/events?year=2030&month=9&day=12&showDailyData=false", token);
+    ASSERT_EQ(r.json.size(), 1u);
+    EXPECT_EQ(r.json[0]["lunarMonth"], 8);
+    EXPECT_EQ(r.json[0]["lunarDay"], 15);
+    EXPECT_FALSE(r.json[0].contains("lunarYear"));
+    EXPECT_EQ(s.get("/api/event/calendar/events?year=2030&month=2&day=30", token).status, 400);
+}

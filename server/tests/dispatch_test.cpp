@@ -1,2 +1,122 @@
+// Reminder dispatch at a given clock: delivery records, usage records, no double firing.
+#include "test_server.h"
+
 #include <gtest/gtest.h>
-TEST(Placeholder, Builds) {}
+
+using namespace mirelune;
+using namespace mirelune::test;
+
+namespace {
+
+class FailingSms : public SmsGateway {
+public:
+    void sendCode(const std::string &, const std::string &) override {}
+    SendResult send(const Notice &) override { return {"FAILED", "", "运营商拒绝发送"}; }
+};
+
+Config longTokens() {
+    Config c;
+    c.tokenLifetime = 30 * 86400; // the tests move the clock by days
+    return c;
+}
+
+} // namespace
+
+TEST(Dispatch, FiresAtItsTimeOverEveryChannel) {
+    TestServer s(longTokens());
+    const std::string token = s.signUp("13833330001");
+    Json body = solarEvent("母亲节", std::nullopt, 3, 10, "YEARLY");
+    body["reminderConfigs"] = Json::array({reminderConfig(2, "09:00", 1, 1, 1, 1, 1), reminderConfig(0, "07:30", 1, 0, 0, 0, 2)});
+    auto created = s.post("/api/event/create", body, token);
+    ASSERT_EQ(created.status, 200) << created.body;
+    const std::string id = std::to_string(created.json["id"].get<int64_t>());
+    EXPECT_EQ(created.json["nextReminderDate"], "2030-03-08T09:00:00");
+    auto records = [&] { return s.get("/api/event/" + id + "/reminder-records", token).json; };
+
+    s.clock().set(localEpoch(2030, 3, 8, 8, 59, 59));
+    EXPECT_EQ(s.app().dispatchDue().deliveries, 0);
+    EXPECT_TRUE(records().empty());
+
+    s.clock().set(localEpoch(2030, 3, 8, 9, 0, 30));
+    EXPECT_EQ(s.app().dispatchDue().deliveries, 4);
+    EXPECT_EQ(s.app().dispatchDue().deliveries, 0) << "a reminder fires once";
+    Json recs = records();
+    ASSERT_EQ(recs.size(), 4u);
+    std::map<std::string, Json> byType;
+    for (const auto &r : recs) byType[r["reminderType"]] = r;
+    EXPECT_EQ(byType["SMS"]["status"], "SENT");
+    EXPECT_EQ(byType["SMS"]["reminderTypeText"], "短信");
+    EXPECT_TRUE(byType["SMS"]["smsResult"].is_string());
+    EXPECT_EQ(byType["VOICE"]["status"], "SUBMITTED");
+    EXPECT_EQ(byType["WECHAT"]["status"], "SENT");
+    // No e-mail address on the account: a failure with its reason.
+    EXPECT_EQ(byType["EMAIL"]["status"], "FAILED");
+    EXPECT_EQ(byType["EMAIL"]["errorMessage"], "用户未设置邮箱");
+    const Json &sms = byType["SMS"];
+    EXPECT_EQ(sms["eventId"], created.json["id"]);
+    EXPECT_EQ(sms["eventTitle"], "母亲节");
+    EXPECT_EQ(sms["reminderDate"], "2030-03-08T09:00:30");
+    EXPECT_EQ(sms["reminderDays"], 2);
+    EXPECT_EQ(sms["reminderTime"], "09:00");
+    EXPECT_EQ(sms["reminderOrder"], 1);
+    EXPECT_EQ(sms["reminderConfigId"], created.json["reminderConfigs"][0]["id"]);
+
+    auto smsUsage = s.get("/api/usage/sms?page=0&size=10", token).json;
+    auto voiceUsage = s.get("/api/usage/voice?page=0&size=10", token).json;
+    EXPECT_EQ(smsUsage["totalElements"], 1);
+    EXPECT_EQ(voiceUsage["totalElements"], 1);
+    EXPECT_EQ(smsUsage["hasNext"], false);
+    const Json &u = smsUsage["content"][0];
+    EXPECT_EQ(u["type"], "SMS");
+    EXPECT_EQ(u["phone"], "13833330001");
+    EXPECT_EQ(u["status"], "SENT");
+    EXPECT_EQ(u["eventTitle"], "母亲节");
+    EXPECT_EQ(u["reminderRecordId"], sms["id"]);
+    EXPECT_EQ(u["createdAt"], "2030-03-08T09:00:30");
+    EXPECT_EQ(voiceUsage["content"][0]["status"], "SUBMITTED");
+
+    // The day itself at 07:30, then the next year's first reminder.
+    EXPECT_EQ(s.get("/api/event/get/" + id, token).json["nextReminderDate"], "2030-03-10T07:30:00");
+    s.clock().set(localEpoch(2030, 3, 10, 7, 30, 0));
+    EXPECT_EQ(s.app().dispatchDue().deliveries, 1);
+    EXPECT_EQ(s.get("/api/event/get/" + id, token).json["nextReminderDate"], "2031-03-08T09:00:00");
+    EXPECT_EQ(s.get("/api/usage/sms?page=0&size=10", token).json["totalElements"], 2);
+
+    // The SMS line names the number, never a code.
+    for (const auto &l : s.lines())
+        if (l.find("reminder=") != std::string::npos) EXPECT_EQ(l.find("code="), std::string::npos);
+}
+
+TEST(Dispatch, MissedFiringsAreNotReplayedAndFailuresRecorded) {
+    auto gw = std::make_shared<Gateways>();
+    gw->sms = std::make_shared<FailingSms>();
+    TestServer s(longTokens(), gw);
+    // This gateway prints no codes, so the account comes from the demo seeding.
+    ASSERT_TRUE(seedDemo(s.app(), "13833330002", "demo1234"));
+    const std::string token = s.login("13833330002", "demo1234");
+    Json body = solarEvent("每日打卡", 2030, 3, 1, "DAILY");
+    body["reminderConfigs"] = Json::array({reminderConfig(0, "12:00", 1, 0, 0, 0)});
+    auto created = s.post("/api/event/create", body, token);
+    ASSERT_EQ(created.status, 200);
+    const std::string id = std::to_string(created.json["id"].get<int64_t>());
+
+    // Three days of downtime: one delivery, not three.
+    s.clock().set(localEpoch(2030, 3, 4, 13, 0, 0));
+    s.app().dispatchDue();
+    Json recs = s.get("/api/event/" + id + "/reminder-records", token).json;
+    ASSERT_EQ(recs.size(), 1u);
+    EXPECT_EQ(recs[0]["status"], "FAILED");
+    EXPECT_EQ(recs[0]["errorMessage"], "运营商拒绝发送");
+    EXPECT_EQ(s.get("/api/event/get/" + id, token).json["nextReminderDate"], "2030-03-05T12:00:00");
+    auto usage = s.get("/api/usage/sms?page=0&size=100", token).json;
+    EXPECT_EQ(usage["content"][0]["status"], "FAILED");
+    EXPECT_EQ(usage["content"][0]["errorMessage"], "运营商拒绝发送");
+
+    // A completed event no longer reminds.
+    Json done = body;
+    done["status"] = "COMPLETED";
+    ASSERT_EQ(s.put("/api/event/update/" + id, done, token).status, 200);
+    s.clock().set(localEpoch(2030, 3, 6, 13, 0, 0));
+    s.app().dispatchDue();
+    EXPECT_EQ(s.get("/api/event/" + id + "/reminder-records", token).json.size(), 1u);
+}
