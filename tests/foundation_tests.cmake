@@ -2,3 +2,12 @@
 mirelune_add_test(tst_api_transport tst_api_transport.cpp)
 mirelune_add_test(tst_auth_session tst_auth_session.cpp)
 mirelune_add_test(tst_account_operations tst_account_operations.cpp)
+
+# The keyring test runs twice: against the session's Secret Service, and with no bus at all.
+add_executable(tst_keyring tst_keyring.cpp)
+target_link_libraries(tst_keyring PRIVATE mirelune_app Qt6::Test mirelune_test_support)
+add_test(NAME tst_keyring COMMAND tst_keyring storesAndReloadsTheSession)
+add_test(NAME tst_keyring_absent COMMAND tst_keyring withoutCredentialStoreTheTokenNeverReachesDisk)
+set_tests_properties(tst_keyring tst_keyring_absent PROPERTIES TIMEOUT 60
+  ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Asia/Shanghai;LANG=C.UTF-8")
+set_property(TEST tst_keyring_absent APPEND PROPERTY ENVIRONMENT "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus")
