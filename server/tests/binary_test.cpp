@@ -1,2 +1,184 @@
+// The real binary: flags, printed addresses, demo seeding, the SMS code on standard output,
+// and logs that hold no secrets.
 #include <gtest/gtest.h>
-TEST(Placeholder, Builds) {}
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+extern char **environ;
+
+namespace {
+
+using Json = nlohmann::json;
+
+std::string readFile(const std::string &p) {
+    std::ifstream f(p);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+class Process {
+public:
+    Process(const std::vector<std::string> &args, const std::string &dir) : out_(dir + "/stdout"), err_(dir + "/stderr") {
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&fa, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::vector<char *> argv;
+        for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&fa);
+    }
+    ~Process() {
+        if (pid_ > 0 && !exited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    // Waits (up to 20 s) until standard output matches; the server is ready by then.
+    std::smatch waitFor(const std::regex &re) {
+        std::smatch m;
+        for (int i = 0; i < 400; ++i) {
+            out = readFile(out_);
+            if (std::regex_search(out, m, re)) return m;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ADD_FAILURE() << "no match in output:\n" << out;
+        return m;
+    }
+    int stop() {
+        kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        exited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // For runs that end by themselves.
+    int waitExit() {
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        exited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string stderrText() const { return readFile(err_); }
+    std::string out;
+
+private:
+    std::string out_, err_;
+    pid_t pid_ = -1;
+    bool exited_ = false;
+};
+
+struct TempDir {
+    TempDir() {
+        char t[] = "/tmp/mirelune-bin-XXXXXX";
+        path = mkdtemp(t);
+    }
+    ~TempDir() { std::filesystem::remove_all(path); }
+    std::string path;
+};
+
+} // namespace
+
+TEST(Binary, ServesSeedsAndKeepsSecretsOutOfLogs) {
+    TempDir dir;
+    Process p({MIRELUNE_SERVER_BINARY, "--data", dir.path + "/data", "--backend", "127.0.0.1:0", "--content",
+               "127.0.0.1:0", "--seed-demo", "--demo-phone", "13800001111", "--demo-password", "demoPass99"},
+              dir.path);
+    auto m = p.waitFor(std::regex("^backend: http://127\\.0\\.0\\.1:([0-9]+)\ncontent: http://127\\.0\\.0\\.1:([0-9]+)\n"));
+    ASSERT_EQ(m.size(), 3u);
+    const int backend = std::stoi(m[1]), content = std::stoi(m[2]);
+    p.waitFor(std::regex("demo account created: phone 13800001111"));
+
+    httplib::Client api("127.0.0.1", backend);
+    auto login = api.Post("/api/auth/login", R"({"username":"13800001111","password":"demoPass99"})", "application/json");
+    ASSERT_TRUE(login);
+    ASSERT_EQ(login->status, 200);
+    const std::string token = Json::parse(login->body)["token"];
+    const httplib::Headers auth{{"Authorization", "Bearer " + token}};
+    auto page = api.Get("/api/event/getActive/page?page=0&size=10&userId=1&showDailyData=false", auth);
+    ASSERT_EQ(page->status, 200);
+    Json pj = Json::parse(page->body);
+    EXPECT_GE(pj["totalElements"].get<int>(), 25);
+    EXPECT_EQ(pj["content"].size(), 10u);
+    std::set<int> categories;
+    bool lunar = false;
+    for (int i = 0; i < 4; ++i) {
+        Json pg = Json::parse(api.Get("/api/event/getActive/page?page=" + std::to_string(i) + "&size=10", auth)->body);
+        for (const auto &e : pg["content"]) {
+            categories.insert(e["category"].get<int>());
+            lunar = lunar || e.contains("lunarMonth");
+        }
+    }
+    EXPECT_EQ(categories.size(), 6u);
+    EXPECT_TRUE(lunar);
+    EXPECT_GT(Json::parse(api.Get("/api/usage/sms?page=0&size=10", auth)->body)["totalElements"].get<int>(), 0);
+    EXPECT_GT(Json::parse(api.Get("/api/usage/voice?page=0&size=10", auth)->body)["totalElements"].get<int>(), 0);
+
+    httplib::Client site("127.0.0.1", content);
+    auto terms = site.Get("/api/index?id=1");
+    ASSERT_TRUE(terms);
+    EXPECT_EQ(Json::parse(terms->body)["code"], 0);
+
+    auto sms = api.Post("/api/auth/send-sms", R"({"phoneNumber":"13900002222","purpose":"REGISTER"})", "application/json");
+    ASSERT_EQ(sms->status, 200);
+    auto cm = p.waitFor(std::regex("\\[sms-dev\\] phone=13900002222 code=([0-9]{6})\n"));
+    const std::string code = cm[1];
+    auto reg = api.Post("/api/auth/register-with-sms",
+                        R"({"username":"13900002222","password":"newUser123","phoneNumber":"13900002222","verificationCode":")" + code + "\"}",
+                        "application/json");
+    EXPECT_EQ(reg->status, 200) << reg->body;
+
+    EXPECT_EQ(p.stop(), 0);
+    const std::string err = p.stderrText();
+    EXPECT_NE(err.find("/api/auth/login"), std::string::npos) << "requests are logged";
+    for (const std::string &secret : {std::string("demoPass99"), std::string("newUser123"), code, token})
+        EXPECT_EQ(err.find(secret), std::string::npos) << "stderr holds a secret";
+    // The code appears once on stdout, in the gateway's line only.
+    EXPECT_EQ(p.out.find(code), p.out.rfind(code));
+    // A restart keeps the data and the signing key: the old token still works.
+    Process again({MIRELUNE_SERVER_BINARY, "--data", dir.path + "/data", "--backend", "127.0.0.1:0", "--content",
+                   "127.0.0.1:0"},
+                  dir.path);
+    auto m2 = again.waitFor(std::regex("^backend: http://127\\.0\\.0\\.1:([0-9]+)\n"));
+    httplib::Client api2("127.0.0.1", std::stoi(m2[1]));
+    auto me = api2.Get("/api/auth/me", auth);
+    ASSERT_TRUE(me);
+    EXPECT_EQ(me->status, 200);
+    EXPECT_EQ(again.stop(), 0);
+}
+
+TEST(Binary, FlagErrors) {
+    TempDir dir;
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+    };
+    const std::vector<Case> cases = {
+        {{"--help"}, 0},
+        {{}, 2},
+        {{"--data", dir.path, "--backend", "nohost"}, 2},
+        {{"--data", dir.path, "--bogus"}, 2},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args{MIRELUNE_SERVER_BINARY};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Process p(args, dir.path);
+        EXPECT_EQ(p.waitExit(), c.exitCode);
+    }
+}
