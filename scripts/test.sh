@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test, with the services the tests
+# need: a private D-Bus session with an unlocked keyring, and a private home directory.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${MIRELUNE_BUILD_DIR:-$root/build}
+
+"$root/scripts/install-deps.sh"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build" -j "$(nproc)"
+
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+export HOME=$home XDG_RUNTIME_DIR=$home/run XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+export MIRELUNE_CONSOLE_LOG=$build/console.log
+rm -f "$MIRELUNE_CONSOLE_LOG"
+
+dbus-run-session -- bash -c '
+  set -e
+  eval "$(printf test | gnome-keyring-daemon --unlock --components=secrets)"
+  export MIRELUNE_REQUIRE_KEYRING=1
+  ctest --test-dir "$0" --output-on-failure -j "$(nproc)" --timeout 300
+' "$build" 2> >(grep -v "Failed to set fd limit" >&2)
