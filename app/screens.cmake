@@ -1,10 +1,39 @@
 # Screens and widgets: C++ state objects and their views.
 target_sources(mirelune_app PRIVATE
+  screens/account_checks.h screens/account_checks.cpp
+  screens/account_form_state.h screens/account_form_state.cpp
+  screens/sms_countdown.h screens/sms_countdown.cpp
+  screens/terms_dialog_state.h screens/terms_dialog_state.cpp
+  screens/login_screen.h screens/login_screen.cpp
+  screens/register_screen.h screens/register_screen.cpp
+  screens/forgot_password_screen.h screens/forgot_password_screen.cpp
+  screens/home_screen.h screens/home_screen.cpp
+  widgets/custom_loading_animation.h widgets/custom_loading_animation.cpp
 )
 list(APPEND MIRELUNE_QML_FILES
   screens/HomeScreen.qml
   screens/LoginScreen.qml
   screens/RegisterScreen.qml
+  screens/ForgotPasswordScreen.qml
+  screens/ListScreen.qml
+  screens/TutorialListScreen.qml
+  screens/CalendarScreen.qml
   screens/ProfileScreen.qml
   screens/UsersScreen.qml
+  widgets/Icon.qml
+  widgets/SoftShadow.qml
+  widgets/BottomNavBar.qml
+  widgets/CustomAppBar.qml
+  widgets/CustomLoadingAnimation.qml
+  widgets/AccountHeader.qml
+  widgets/ErrorBanner.qml
+  widgets/FormField.qml
+  widgets/LinkButton.qml
+  widgets/AgreementRow.qml
+  widgets/PrimaryButton.qml
+  widgets/CodeButton.qml
+  widgets/TermsDialog.qml
+)
+list(APPEND MIRELUNE_QML_RESOURCES
+  assets/logo.png
 )

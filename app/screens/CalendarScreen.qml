@@ -1,0 +1,6 @@
+import QtQuick
+import Mirelune
+
+PlaceholderScreen {
+    screenTitle: "CalendarScreen"
+}

@@ -1,0 +1,7 @@
+import QtQuick
+import Mirelune
+
+PlaceholderScreen {
+    screenTitle: "ListScreen"
+    header: CustomAppBar {}
+}

@@ -1,0 +1,100 @@
+#include "terms_dialog_state.h"
+
+#include "auth_service.h"
+#include "failure.h"
+#include "http_client.h"
+
+#include <QPointer>
+#include <QRegularExpression>
+
+TermsDialogState::TermsDialogState(QObject *parent)
+    : QObject(parent)
+{
+}
+
+QString TermsDialogState::addressFor(const QString &title)
+{
+    const bool agreement = title == QStringLiteral("用户协议");
+    return AuthService::contentUrl() + (agreement ? QStringLiteral("/api/index?id=1") : QStringLiteral("/api/index?id=2"));
+}
+
+QCoro::Task<std::optional<Json>> TermsDialogState::fetchTermsContent(QString url)
+{
+    try {
+        HttpRequest request;
+        request.method = "GET";
+        request.url = QUrl(url);
+        const HttpResponse response = co_await HttpClient::send(std::move(request));
+        if (response.statusCode != 200)
+            throw Failure(QStringLiteral("HTTP %1").arg(response.statusCode));
+        std::optional<Json> document = parseJson(response.text());
+        if (document && document->is_null())
+            co_return std::nullopt;
+        if (!document || !document->is_object())
+            throw Failure(QStringLiteral("服务器返回的数据格式错误"), Failure::Kind::Format);
+        co_return document;
+    } catch (const Failure &f) {
+        throw Failure::wrap(QStringLiteral("网络请求失败: "), f);
+    }
+}
+
+QString TermsDialogState::plainContent(const Json &document)
+{
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    const Json *node = &document;
+    for (const char *key : {"data", "info", "content"}) {
+        if (!node->is_object())
+            return {};
+        const auto it = node->find(key);
+        if (it == node->end())
+            return {};
+        node = &*it;
+    }
+    if (!node->is_string())
+        return {};
+    return fromStd(node->get<std::string>()).remove(tag);
+}
+
+void TermsDialogState::setUrl(const QString &url)
+{
+    if (m_url == url)
+        return;
+    m_url = url;
+    Q_EMIT urlChanged();
+}
+
+void TermsDialogState::load()
+{
+    m_phase = Loading;
+    m_errorText.clear();
+    m_content.clear();
+    Q_EMIT resultChanged();
+    run(m_url, ++m_generation);
+}
+
+QCoro::Task<void> TermsDialogState::run(QString url, int generation)
+{
+    QPointer<TermsDialogState> self(this);
+    Phase phase = Loaded;
+    QString content;
+    QString error;
+    try {
+        const std::optional<Json> document = co_await fetchTermsContent(url);
+        if (document)
+            content = plainContent(*document);
+        else
+            phase = NoDocument;
+    } catch (const Failure &f) {
+        phase = Failed;
+        error = QStringLiteral("错误: ") + f.printable();
+    } catch (const std::exception &e) {
+        phase = Failed;
+        error = QStringLiteral("错误: ") + QString::fromUtf8(e.what());
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    m_phase = phase;
+    m_content = content;
+    m_errorText = error;
+    Q_EMIT resultChanged();
+}

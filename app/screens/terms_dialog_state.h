@@ -1,0 +1,57 @@
+#pragma once
+// The body of the terms dialog (user agreement, privacy policy): one fetch from the content
+// site each time the dialog is built, shown as loading, failure, nothing, or plain text.
+#include "mirelune_export.h"
+#include "json.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+#include <optional>
+
+class MIRELUNE_EXPORT TermsDialogState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString url READ url WRITE setUrl NOTIFY urlChanged)
+    Q_PROPERTY(Phase phase READ phase NOTIFY resultChanged)
+    // "错误: " and the failure's printable form, while failed.
+    Q_PROPERTY(QString errorText READ errorText NOTIFY resultChanged)
+    // The document with its tags removed, once loaded.
+    Q_PROPERTY(QString content READ content NOTIFY resultChanged)
+
+public:
+    enum Phase { Loading, Failed, NoDocument, Loaded };
+    Q_ENUM(Phase)
+
+    explicit TermsDialogState(QObject *parent = nullptr);
+
+    // The content-site address of "用户协议" (id 1) or "隐私政策" (id 2).
+    static QString addressFor(const QString &title);
+    // GET without headers or time limit; the decoded object, nullopt when the body is JSON null.
+    static QCoro::Task<std::optional<Json>> fetchTermsContent(QString url);
+    // "data" → "info" → "content", every "<...>" removed; entities stay as written.
+    static QString plainContent(const Json &document);
+
+    QString url() const { return m_url; }
+    void setUrl(const QString &url);
+    Phase phase() const { return m_phase; }
+    QString errorText() const { return m_errorText; }
+    QString content() const { return m_content; }
+
+    // Starts a fresh fetch; an earlier one still running is ignored when it ends.
+    Q_INVOKABLE void load();
+
+Q_SIGNALS:
+    void urlChanged();
+    void resultChanged();
+
+private:
+    QCoro::Task<void> run(QString url, int generation);
+
+    QString m_url;
+    Phase m_phase = Loading;
+    QString m_errorText;
+    QString m_content;
+    int m_generation = 0;
+};

@@ -1,0 +1,77 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Mirelune
+
+// The home screen's tab bar: four items, the highlighted one blue.
+Rectangle {
+    id: bar
+    property int currentIndex: 0
+    signal tap(int index)
+
+    readonly property var items: [
+        { icon: "home", label: "首页" },
+        { icon: "school", label: "教程" },
+        { icon: "calendar_today", label: "日历" },
+        { icon: "person", label: "我的" }
+    ]
+
+    color: Theme.white
+    implicitHeight: 8 + 28 + 2 + 17 + 8
+    Accessible.role: Accessible.PageTabList
+
+    // Faint shadow above the strip.
+    Rectangle {
+        anchors.bottom: parent.top
+        width: parent.width
+        height: 8
+        gradient: Gradient {
+            GradientStop { position: 0.0; color: "transparent" }
+            GradientStop { position: 1.0; color: Qt.rgba(0, 0, 0, 0.05) }
+        }
+    }
+
+    Row {
+        anchors.fill: parent
+        Repeater {
+            model: bar.items
+            delegate: AbstractButton {
+                id: item
+                required property int index
+                required property var modelData
+                readonly property bool isSelected: index === bar.currentIndex
+                readonly property color tint: isSelected ? Theme.accent : Theme.hint
+
+                width: bar.width / bar.items.length
+                height: bar.height
+                text: modelData.label
+                checkable: false
+                checked: isSelected
+                Accessible.role: Accessible.PageTab
+                Accessible.name: text
+                Accessible.checked: isSelected
+                onClicked: bar.tap(index)
+
+                background: Item {}
+                contentItem: Item {
+                    Column {
+                        anchors.centerIn: parent
+                        spacing: 2
+                        Icon {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            name: item.modelData.icon
+                            size: 28
+                            color: item.tint
+                        }
+                        Text {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            text: item.text
+                            font.pixelSize: 12
+                            color: item.tint
+                            Accessible.ignored: true
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,38 @@
+import QtQuick
+import QtQuick.Layouts
+import Mirelune
+
+// The red banner above a form; hidden while its text is empty.
+Rectangle {
+    id: banner
+    property string text
+
+    visible: text !== ""
+    implicitHeight: visible ? content.implicitHeight + 24 : 0
+    radius: 8
+    color: Theme.errorBannerBackground
+    border.color: Theme.errorBannerBorder
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: text
+
+    RowLayout {
+        id: content
+        anchors.fill: parent
+        anchors.margins: 12
+        spacing: 8
+        Icon {
+            Layout.alignment: Qt.AlignTop
+            name: "error_outline"
+            size: 20
+            color: Theme.errorText
+        }
+        Text {
+            Layout.fillWidth: true
+            text: banner.text
+            color: Theme.errorText
+            font.pixelSize: 14
+            wrapMode: Text.Wrap
+            Accessible.ignored: true
+        }
+    }
+}

@@ -1,0 +1,92 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Mirelune
+
+// A text field with its leading icon and, after a check, its message underneath.
+// The screen binds text to its state and writes edits back through edited().
+ColumnLayout {
+    id: field
+    property alias text: input.text
+    property alias input: input
+    property string hint
+    property string iconName
+    property string errorText
+    property bool password: false
+    property bool obscured: true
+    property int inputMethodHints: Qt.ImhNone
+    signal edited(string text)
+    signal accepted()
+    signal toggleObscure()
+
+    spacing: 4
+
+    TextField {
+        id: input
+        Layout.fillWidth: true
+        Layout.preferredHeight: 48
+        placeholderText: field.hint
+        placeholderTextColor: Theme.hint
+        color: Theme.text
+        font.pixelSize: 15
+        leftPadding: 44
+        rightPadding: field.password ? 44 : 12
+        echoMode: field.password && field.obscured ? TextInput.Password : TextInput.Normal
+        inputMethodHints: field.inputMethodHints
+        selectByMouse: true
+        Accessible.name: field.hint
+        Accessible.description: field.password ? field.hint : ""
+        onTextEdited: field.edited(text)
+        onAccepted: field.accepted()
+
+        background: Rectangle {
+            radius: 12
+            color: Theme.fieldBackground
+            border.width: input.activeFocus ? 2 : 1
+            border.color: field.errorText !== "" ? Theme.error : input.activeFocus ? Theme.accent : Theme.fieldBorder
+        }
+
+        Icon {
+            x: 14
+            anchors.verticalCenter: parent.verticalCenter
+            name: field.iconName
+            size: 20
+            color: input.activeFocus ? Theme.accent : Theme.hint
+        }
+
+        AbstractButton {
+            id: eye
+            visible: field.password
+            width: 40
+            height: 40
+            anchors.right: parent.right
+            anchors.rightMargin: 4
+            anchors.verticalCenter: parent.verticalCenter
+            focusPolicy: Qt.NoFocus
+            Accessible.role: Accessible.Button
+            Accessible.name: field.obscured ? "显示密码" : "隐藏密码"
+            onClicked: field.toggleObscure()
+            contentItem: Item {
+                Icon {
+                    anchors.centerIn: parent
+                    name: field.obscured ? "visibility_off" : "visibility"
+                    size: 20
+                    color: Theme.hint
+                }
+            }
+            background: Item {}
+        }
+    }
+
+    Text {
+        Layout.fillWidth: true
+        Layout.leftMargin: 12
+        visible: field.errorText !== ""
+        text: field.errorText
+        color: Theme.error
+        font.pixelSize: 12
+        wrapMode: Text.Wrap
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+}

@@ -1,0 +1,63 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Mirelune
+
+// The full-width blue action button; while busy it shows a small white ring instead of its label.
+Button {
+    id: button
+    property bool busy: false
+    property int ringSize: 24
+    property bool outlined: false
+
+    implicitHeight: 50
+    font.pixelSize: 17
+    Accessible.name: text
+    HoverHandler { cursorShape: button.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor }
+
+    background: Rectangle {
+        radius: 12
+        color: button.outlined ? (button.down ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.08) : "transparent")
+             : Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, !button.enabled ? 0.45 : button.down ? 0.85 : 1)
+        border.width: button.outlined ? 1.5 : button.visualFocus ? 2 : 0
+        border.color: button.outlined ? Theme.accent : Qt.darker(Theme.accent, 1.4)
+    }
+
+    contentItem: Item {
+        implicitHeight: 24
+        Text {
+            anchors.centerIn: parent
+            visible: !button.busy
+            text: button.text
+            font: button.font
+            color: button.outlined ? Theme.accent : Theme.white
+            Accessible.ignored: true
+        }
+        Item {
+            id: ring
+            anchors.centerIn: parent
+            visible: button.busy
+            width: button.ringSize
+            height: button.ringSize
+            Canvas {
+                anchors.fill: parent
+                onPaint: {
+                    var ctx = getContext("2d")
+                    ctx.reset()
+                    ctx.strokeStyle = "white"
+                    ctx.lineWidth = 2
+                    ctx.lineCap = "round"
+                    ctx.beginPath()
+                    ctx.arc(width / 2, height / 2, width / 2 - 2, 0, 1.5 * Math.PI)
+                    ctx.stroke()
+                }
+            }
+            RotationAnimator on rotation {
+                from: 0
+                to: 360
+                duration: 900
+                loops: Animation.Infinite
+                running: ring.visible
+            }
+        }
+    }
+}
