@@ -1,0 +1,5 @@
+if(TARGET mirelune_app)
+  qt_add_executable(startup_bench startup_bench.cpp)
+  qt_add_resources(startup_bench bench_qml PREFIX /bench FILES Bare.qml)
+  target_link_libraries(startup_bench PRIVATE mirelune_app)
+endif()

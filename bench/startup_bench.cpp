@@ -1,0 +1,74 @@
+// Start-up probe: at the first frame of the first screen it prints one line
+// "<mode> <epoch milliseconds> <peak RSS KiB>" and exits; the caller subtracts its launch time. Mode "bare" shows a plain Qt Quick
+// window; mode "app" runs the real start-up path of the host (preference store, library entry).
+#include "main.h"
+#include "navigator.h"
+#include "auth_service.h"
+#include "preferences.h"
+#include "secure_store.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+
+#include <QGuiApplication>
+#include <QQmlContext>
+#include <QQuickView>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+namespace {
+
+long peakRssKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray("app");
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setOrganizationName(QStringLiteral("Mirelune"));
+    QGuiApplication::setApplicationName(QStringLiteral("Mirelune"));
+
+    if (mode == "prepare-session") {
+        // Stores a session the way the client does, so the next start restores it.
+        SharedPreferencesPlugin preferences;
+        preferences.setString(QStringLiteral("user"), QStringLiteral(
+            R"({"id":1,"username":"demo","email":null,"phone":"13800138000","avatar":null,"createdAt":null,"updatedAt":null})"));
+        KeychainStore store;
+        const QString created = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+        const bool stored = QCoro::waitFor(store.write(QStringLiteral("token"), QStringLiteral(
+            R"({"accessToken":"a.b.c","refreshToken":"a.b.c","tokenType":"Bearer","expiresIn":3600,"createdAt":"%1"})").arg(created)));
+        return stored ? 0 : 1;
+    }
+
+    QQuickView view;
+    view.resize(400, 800);
+    auto report = [&] {
+        std::printf("%s %lld %ld\n", mode.constData(), QDateTime::currentMSecsSinceEpoch(), peakRssKiB());
+        std::fflush(stdout);
+        QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    };
+    if (mode == "bare") {
+        view.setSource(QUrl(QStringLiteral("qrc:/bench/Bare.qml")));
+        QObject::connect(&view, &QQuickWindow::frameSwapped, &app, report, Qt::SingleShotConnection);
+    } else {
+        view.setTitle(QStringLiteral("Mirelune"));
+        view.setMinimumSize(QSize(400, 600));
+        auto *preferences = new SharedPreferencesPlugin(&view);
+        view.rootContext()->setContextProperty(QString::fromLatin1(SharedPreferencesPlugin::kRegistryName), preferences);
+        mirelune_main(&view);
+        // The first screen exists once the navigator holds it; the next frame shows it.
+        QObject::connect(&view, &QQuickWindow::frameSwapped, &app, [&] {
+            if (authNavigatorKey() && authNavigatorKey()->depth() > 0 && view.rootObject())
+                report();
+        });
+    }
+    view.show();
+    return app.exec();
+}
