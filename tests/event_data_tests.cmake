@@ -6,3 +6,4 @@ target_compile_definitions(tst_lunar_calendar PRIVATE
 mirelune_add_test(tst_date_formatter ${CMAKE_CURRENT_LIST_DIR}/tst_date_formatter.cpp)
 mirelune_add_test(tst_reminder_record ${CMAKE_CURRENT_LIST_DIR}/tst_reminder_record.cpp)
 mirelune_add_test(tst_usage_record ${CMAKE_CURRENT_LIST_DIR}/tst_usage_record.cpp)
+mirelune_add_test(tst_iso_date_time ${CMAKE_CURRENT_LIST_DIR}/tst_iso_date_time.cpp)

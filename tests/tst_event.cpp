@@ -119,9 +119,9 @@ private slots:
         QCOMPARE(e.category, 6);
         QCOMPARE(e.lunarMonth, 8);
         QCOMPARE(e.userId, 1000000000);
-        QCOMPARE(e.createdAt, QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5, 678)));
-        QCOMPARE(e.updatedAt->timeSpec(), Qt::UTC);
-        QCOMPARE(e.nextReminderDate, QDateTime(QDate(2025, 9, 14), QTime(9, 0)));
+        QCOMPARE(e.createdAt->toDateTime(), QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5, 678)));
+        QCOMPARE(e.updatedAt->toDateTime().timeSpec(), Qt::UTC);
+        QCOMPARE(e.nextReminderDate->toDateTime(), QDateTime(QDate(2025, 9, 14), QTime(9, 0)));
         QCOMPARE(e.reminderConfigs->size(), 1);
         const ReminderConfig &c = e.reminderConfigs->first();
         QCOMPARE(c.reminderTime, QStringLiteral("09:00"));

@@ -8,12 +8,30 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <array>
+#include <cerrno>
+#include <ctime>
 
 using json_fields::orNull;
 using json_fields::Reader;
 using json_fields::variantOf;
 
 namespace {
+
+enum ConfigKey : size_t { cId, cEventId, cReminderDays, cReminderTime, cReminderOrder, cType, cSendSms, cSendEmail, cSendVoice, cSendWechat };
+constexpr std::array<std::string_view, 10> kConfigKeys = {
+    "id", "eventId", "reminderDays", "reminderTime", "reminderOrder", "type",
+    "sendSms", "sendEmail", "sendVoice", "sendWechat"};
+
+enum EventKey : size_t {
+    eId, eTitle, eCategory, eDescription, eReminder, eTag, eDaysDisplayText,
+    eSolarYear, eSolarMonth, eSolarDay, eLunarYear, eLunarMonth, eLunarDay,
+    eRepeatType, eRepeatInterval, eStatus, eUserId, eNextReminderDate, eCreatedAt,
+    eUpdatedAt, eReminderConfigs, eCustomDataList};
+constexpr std::array<std::string_view, 22> kEventKeys = {
+    "id", "title", "category", "description", "reminder", "tag", "daysDisplayText",
+    "solarYear", "solarMonth", "solarDay", "lunarYear", "lunarMonth", "lunarDay",
+    "repeatType", "repeatInterval", "status", "userId", "nextReminderDate", "createdAt",
+    "updatedAt", "reminderConfigs", "customDataList"};
 
 constexpr std::array<ReminderType, 5> kReminderTypes = {
     ReminderType::sms, ReminderType::email, ReminderType::voice, ReminderType::wechat, ReminderType::app};
@@ -52,6 +70,22 @@ QVariant toVariant(const Json &json)
     return {};
 }
 
+// One mktime call: QDate::startOfDay() followed by toMSecsSinceEpoch() makes three here,
+// each about a microsecond, since glibc re-parses the zone rule on every conversion.
+qint64 localMidnightMSecs(QDate date)
+{
+    std::tm tm{};
+    tm.tm_year = date.year() - 1900;
+    tm.tm_mon = date.month() - 1;
+    tm.tm_mday = date.day();
+    tm.tm_isdst = -1;
+    errno = 0;
+    const std::time_t t = std::mktime(&tm);
+    if (t == std::time_t(-1) && errno != 0)
+        return date.startOfDay().toMSecsSinceEpoch();
+    return qint64(t) * 1000;
+}
+
 EventCategory category(int id, const char *name, QRgb rgb, const char *icon)
 {
     const QColor color = QColor::fromRgb(rgb);
@@ -85,20 +119,20 @@ ReminderType reminderTypeFromName(const QString &name)
 
 ReminderConfig ReminderConfig::fromJson(const Json &json)
 {
-    const Reader r(json, "提醒配置");
+    const Reader r(json, "提醒配置", kConfigKeys);
     ReminderConfig c;
-    c.id = r.integer("id");
-    c.eventId = r.integer("eventId");
-    c.reminderDays = r.integer("reminderDays");
-    c.reminderTime = r.text("reminderTime");
-    c.reminderOrder = r.integer("reminderOrder");
+    c.id = r.integer(cId);
+    c.eventId = r.integer(cEventId);
+    c.reminderDays = r.integer(cReminderDays);
+    c.reminderTime = r.text(cReminderTime);
+    c.reminderOrder = r.integer(cReminderOrder);
     // Any JSON value is compared by its text: a number or "WECHAT" names no channel.
-    if (const Json *type = r.find("type"))
+    if (const Json *type = r.find(cType))
         c.type = reminderTypeFromName(type->is_string() ? fromStd(type->get_ref<const std::string &>()) : jsonText(*type));
-    c.sendSms = r.integer("sendSms");
-    c.sendEmail = r.integer("sendEmail");
-    c.sendVoice = r.integer("sendVoice");
-    c.sendWechat = r.integer("sendWechat");
+    c.sendSms = r.integer(cSendSms);
+    c.sendEmail = r.integer(cSendEmail);
+    c.sendVoice = r.integer(cSendVoice);
+    c.sendWechat = r.integer(cSendWechat);
     return c;
 }
 
@@ -192,44 +226,58 @@ QString repeatTypeText(const std::optional<QString> &repeatType, const std::opti
 
 Event Event::fromJson(const Json &json)
 {
-    const Reader r(json, "事件");
+    return fromJson(json, Clock::now());
+}
+
+QDateTime Event::readingMoment()
+{
+    const QDateTime now = Clock::now();
+    return now.toOffsetFromUtc(now.offsetFromUtc());
+}
+
+Event Event::fromJson(const Json &json, const QDateTime &now)
+{
+    const Reader r(json, "事件", kEventKeys);
     Event e;
-    e.id = r.requiredInteger("id");
-    e.title = r.text("title").value_or(QString());
-    e.category = r.integer("category");
-    e.description = r.text("description").value_or(QString());
-    e.reminder = r.text("reminder").value_or(QString());
-    e.tag = r.text("tag").value_or(QString());
-    e.daysDisplayText = r.text("daysDisplayText");
-    e.solarYear = r.integer("solarYear");
-    e.solarMonth = r.integer("solarMonth");
-    e.solarDay = r.integer("solarDay");
-    e.lunarYear = r.integer("lunarYear");
-    e.lunarMonth = r.integer("lunarMonth");
-    e.lunarDay = r.integer("lunarDay");
-    e.repeatType = r.text("repeatType");
-    e.repeatInterval = r.integer("repeatInterval");
-    e.status = r.text("status");
-    e.userId = r.integer("userId");
-    e.nextReminderDate = r.dateTime("nextReminderDate");
-    e.createdAt = r.dateTime("createdAt");
-    e.updatedAt = r.dateTime("updatedAt");
-    if (const Json *configs = r.arrayOfObjects("reminderConfigs")) {
+    e.id = r.requiredInteger(eId);
+    e.title = r.text(eTitle).value_or(QString());
+    e.category = r.integer(eCategory);
+    e.description = r.text(eDescription).value_or(QString());
+    e.reminder = r.text(eReminder).value_or(QString());
+    e.tag = r.text(eTag).value_or(QString());
+    e.daysDisplayText = r.text(eDaysDisplayText);
+    e.solarYear = r.integer(eSolarYear);
+    e.solarMonth = r.integer(eSolarMonth);
+    e.solarDay = r.integer(eSolarDay);
+    e.lunarYear = r.integer(eLunarYear);
+    e.lunarMonth = r.integer(eLunarMonth);
+    e.lunarDay = r.integer(eLunarDay);
+    e.repeatType = r.text(eRepeatType);
+    e.repeatInterval = r.integer(eRepeatInterval);
+    e.status = r.text(eStatus);
+    e.userId = r.integer(eUserId);
+    e.nextReminderDate = r.dateTime(eNextReminderDate);
+    e.createdAt = r.dateTime(eCreatedAt);
+    e.updatedAt = r.dateTime(eUpdatedAt);
+    if (const Json *configs = r.arrayOfObjects(eReminderConfigs)) {
         QList<ReminderConfig> list;
         list.reserve(qsizetype(configs->size()));
         for (const Json &c : *configs)
             list.append(ReminderConfig::fromJson(c));
         e.reminderConfigs = std::move(list);
     }
-    if (const Json *custom = r.arrayOfObjects("customDataList"))
+    if (const Json *custom = r.arrayOfObjects(eCustomDataList))
         e.customDataList = QList<Json>(custom->begin(), custom->end());
 
-    const QDateTime now = Clock::now();
     // A date without its year stands for 1 January of this year, whatever its month and day.
     e.solarDate = e.solarYear && e.solarMonth && e.solarDay ? rolledDate(*e.solarYear, *e.solarMonth, *e.solarDay)
                                                             : QDate(now.date().year(), 1, 1);
-    const qint64 ms = now.msecsTo(e.solarDate.startOfDay());
-    e.daysUntil = ms > 0 ? ms / (24 * 3600 * 1000) : 0;
+    // Midnight of today or before is never ahead of now; only a later date needs the
+    // local-time conversion of its midnight.
+    if (e.solarDate.isValid() && e.solarDate > now.date()) {
+        const qint64 ms = localMidnightMSecs(e.solarDate) - now.toMSecsSinceEpoch();
+        e.daysUntil = ms > 0 ? ms / (24 * 3600 * 1000) : 0;
+    }
     return e;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The event record, its reminder configurations and the six event categories.
 #include "mirelune_export.h"
+#include "iso_date_time.h"
 #include "json.h"
 
 #include <QColor>
@@ -157,14 +158,19 @@ public:
     std::optional<qint64> repeatInterval;
     std::optional<QString> status;
     std::optional<qint64> userId;
-    std::optional<QDateTime> nextReminderDate;
-    std::optional<QDateTime> createdAt;
-    std::optional<QDateTime> updatedAt;
+    std::optional<IsoDateTime> nextReminderDate; // QDateTime by toDateTime()
+    std::optional<IsoDateTime> createdAt;
+    std::optional<IsoDateTime> updatedAt;
     std::optional<QList<ReminderConfig>> reminderConfigs;
     std::optional<QList<Json>> customDataList; // objects, taken over unchanged
 
     // Raises Failure (kind Format) when a member has the wrong kind; "now" comes from Clock.
     static Event fromJson(const Json &json);
+    // The same with "now" given: the events of one page share one moment.
+    static Event fromJson(const Json &json, const QDateTime &now);
+    // Clock::now() at its current UTC offset: the same local date and moment, but reading
+    // its moment again costs no time-zone conversion. For reading many events at once.
+    static QDateTime readingMoment();
     // The thirteen keys of the event's date, repeat and reminders; see the .cpp for the order.
     Json toJson() const;
 

@@ -1,66 +1,81 @@
 #pragma once
 // Strict readers for the members of one JSON object, shared by the event-data records.
+// One pass over the object files each declared member under its index; the record then
+// reads its fields by index (an enum in the order of its key array).
 // Absent and null read alike; a member of another kind raises Failure (kind Format)
 // naming the record and the member.
-#include "date_time_text.h"
 #include "failure.h"
+#include "iso_date_time.h"
 #include "json.h"
 
-#include <QDateTime>
 #include <QString>
 #include <QVariant>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <string_view>
 
 namespace json_fields {
 
+template<size_t N>
 class Reader
 {
 public:
-    // what: the record's name in messages ("事件", "提醒记录", ...).
-    Reader(const Json &object, const char *what)
-        : m_object(object)
-        , m_what(what)
+    // what: the record's name in messages ("事件", "提醒记录", ...); keys: the members read.
+    Reader(const Json &object, const char *what, const std::array<std::string_view, N> &keys)
+        : m_what(what)
+        , m_keys(keys)
     {
         if (!object.is_object())
             throw Failure(QStringLiteral("%1数据格式错误: 不是JSON对象").arg(QString::fromUtf8(what)), Failure::Kind::Format);
+        // Members mostly arrive in the declared order: each search starts after the last match.
+        size_t next = 0;
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (it->is_null())
+                continue;
+            const std::string_view key = it.key();
+            for (size_t n = 0; n < N; ++n) {
+                const size_t i = (next + n) % N;
+                if (m_keys[i].size() == key.size() && m_keys[i] == key) {
+                    m_values[i] = &*it;
+                    next = i + 1;
+                    break;
+                }
+            }
+        }
     }
 
     // nullptr when the member is absent or null.
-    const Json *find(const char *key) const
-    {
-        const auto it = m_object.find(key);
-        if (it == m_object.end() || it->is_null())
-            return nullptr;
-        return &*it;
-    }
+    const Json *find(size_t key) const { return m_values[key]; }
 
-    [[noreturn]] void fail(const char *key, const char *problem) const
+    [[noreturn]] void fail(size_t key, const char *problem) const
     {
         throw Failure(QStringLiteral("%1数据格式错误: %2 %3")
-                          .arg(QString::fromUtf8(m_what), QLatin1String(key), QString::fromUtf8(problem)),
+                          .arg(QString::fromUtf8(m_what),
+                               QString::fromUtf8(m_keys[key].data(), qsizetype(m_keys[key].size())),
+                               QString::fromUtf8(problem)),
                       Failure::Kind::Format);
     }
 
     // A JSON integer (no fraction) within 64 bits.
-    std::optional<qint64> integer(const char *key) const
+    std::optional<qint64> integer(size_t key) const
     {
         const Json *v = find(key);
         if (!v)
             return std::nullopt;
         if (v->is_number_unsigned()) {
-            const auto u = v->get<std::uint64_t>();
+            const auto u = v->template get<std::uint64_t>();
             if (u > std::uint64_t(std::numeric_limits<qint64>::max()))
                 fail(key, "超出整数范围");
             return qint64(u);
         }
         if (!v->is_number_integer())
             fail(key, "不是整数");
-        return v->get<qint64>();
+        return v->template get<qint64>();
     }
 
-    qint64 requiredInteger(const char *key) const
+    qint64 requiredInteger(size_t key) const
     {
         if (!find(key))
             fail(key, "缺失");
@@ -68,20 +83,20 @@ public:
     }
 
     // Any JSON number, cut to its integer part; beyond 64 bits it saturates.
-    std::optional<qint64> truncatedNumber(const char *key) const
+    std::optional<qint64> truncatedNumber(size_t key) const
     {
         const Json *v = find(key);
         if (!v)
             return std::nullopt;
         if (v->is_number_unsigned()) {
-            const auto u = v->get<std::uint64_t>();
+            const auto u = v->template get<std::uint64_t>();
             return u > std::uint64_t(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max() : qint64(u);
         }
         if (v->is_number_integer())
-            return v->get<qint64>();
+            return v->template get<qint64>();
         if (!v->is_number_float())
             fail(key, "不是数字");
-        const double d = std::trunc(v->get<double>());
+        const double d = std::trunc(v->template get<double>());
         // 2^63 is exactly representable; anything at or beyond it would overflow the cast.
         if (d >= 9223372036854775808.0)
             return std::numeric_limits<qint64>::max();
@@ -90,39 +105,41 @@ public:
         return qint64(d);
     }
 
-    std::optional<QString> text(const char *key) const
+    std::optional<QString> text(size_t key) const
     {
         const Json *v = find(key);
         if (!v)
             return std::nullopt;
         if (!v->is_string())
             fail(key, "不是文本");
-        return fromStd(v->get_ref<const std::string &>());
+        return fromStd(v->template get_ref<const std::string &>());
     }
 
-    std::optional<bool> boolean(const char *key) const
+    std::optional<bool> boolean(size_t key) const
     {
         const Json *v = find(key);
         if (!v)
             return std::nullopt;
         if (!v->is_boolean())
             fail(key, "不是布尔值");
-        return v->get<bool>();
+        return v->template get<bool>();
     }
 
-    std::optional<QDateTime> dateTime(const char *key) const
+    std::optional<IsoDateTime> dateTime(size_t key) const
     {
-        const auto t = text(key);
-        if (!t)
+        const Json *v = find(key);
+        if (!v)
             return std::nullopt;
-        auto moment = parseIsoDateTime(*t);
+        if (!v->is_string())
+            fail(key, "不是文本");
+        auto moment = IsoDateTime::parse(std::string_view(v->template get_ref<const std::string &>()));
         if (!moment)
             fail(key, "不是有效的日期时间");
         return moment;
     }
 
     // An array whose elements are all objects.
-    const Json *arrayOfObjects(const char *key) const
+    const Json *arrayOfObjects(size_t key) const
     {
         const Json *v = find(key);
         if (!v)
@@ -137,8 +154,9 @@ public:
     }
 
 private:
-    const Json &m_object;
     const char *m_what;
+    const std::array<std::string_view, N> &m_keys;
+    std::array<const Json *, N> m_values{};
 };
 
 template<typename T>
@@ -157,6 +175,11 @@ template<typename T>
 QVariant variantOf(const std::optional<T> &value)
 {
     return value ? QVariant::fromValue(*value) : QVariant();
+}
+
+inline QVariant variantOf(const std::optional<IsoDateTime> &value)
+{
+    return value ? QVariant(value->toDateTime()) : QVariant();
 }
 
 } // namespace json_fields

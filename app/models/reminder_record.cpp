@@ -8,6 +8,13 @@ using json_fields::variantOf;
 
 namespace {
 
+enum Key : size_t {
+    kId, kEventId, kEventTitle, kReminderDate, kReminderType, kReminderTypeText, kStatus, kReminderConfigId, kReminderDays, kReminderTime, kReminderOrder, kSmsResult, kVoiceResult, kEmailResult, kWechatResult, kErrorMessage, kResultSummary, kCreatedAt, kUpdatedAt};
+constexpr std::array<std::string_view, 19> kKeys = {
+    "id", "eventId", "eventTitle", "reminderDate", "reminderType", "reminderTypeText", "status",
+    "reminderConfigId", "reminderDays", "reminderTime", "reminderOrder", "smsResult", "voiceResult",
+    "emailResult", "wechatResult", "errorMessage", "resultSummary", "createdAt", "updatedAt"};
+
 struct Channel {
     const char *icon;
     QRgb color;
@@ -31,27 +38,27 @@ Channel channelOf(const QString &reminderType)
 
 ReminderRecord ReminderRecord::fromJson(const Json &json)
 {
-    const Reader r(json, "提醒记录");
+    const Reader r(json, "提醒记录", kKeys);
     ReminderRecord rec;
-    rec.id = r.truncatedNumber("id").value_or(0);
-    rec.eventId = r.truncatedNumber("eventId").value_or(0);
-    rec.eventTitle = r.text("eventTitle").value_or(QString());
-    rec.reminderDate = r.text("reminderDate").value_or(QString());
-    rec.reminderType = r.text("reminderType").value_or(QString());
-    rec.reminderTypeText = r.text("reminderTypeText").value_or(QString());
-    rec.status = r.text("status").value_or(QString());
-    rec.reminderConfigId = r.truncatedNumber("reminderConfigId");
-    rec.reminderDays = r.truncatedNumber("reminderDays");
-    rec.reminderTime = r.text("reminderTime");
-    rec.reminderOrder = r.truncatedNumber("reminderOrder");
-    rec.smsResult = r.text("smsResult");
-    rec.voiceResult = r.text("voiceResult");
-    rec.emailResult = r.text("emailResult");
-    rec.wechatResult = r.text("wechatResult");
-    rec.errorMessage = r.text("errorMessage");
-    rec.resultSummary = r.text("resultSummary");
-    rec.createdAt = r.text("createdAt");
-    rec.updatedAt = r.text("updatedAt");
+    rec.id = r.truncatedNumber(kId).value_or(0);
+    rec.eventId = r.truncatedNumber(kEventId).value_or(0);
+    rec.eventTitle = r.text(kEventTitle).value_or(QString());
+    rec.reminderDate = r.text(kReminderDate).value_or(QString());
+    rec.reminderType = r.text(kReminderType).value_or(QString());
+    rec.reminderTypeText = r.text(kReminderTypeText).value_or(QString());
+    rec.status = r.text(kStatus).value_or(QString());
+    rec.reminderConfigId = r.truncatedNumber(kReminderConfigId);
+    rec.reminderDays = r.truncatedNumber(kReminderDays);
+    rec.reminderTime = r.text(kReminderTime);
+    rec.reminderOrder = r.truncatedNumber(kReminderOrder);
+    rec.smsResult = r.text(kSmsResult);
+    rec.voiceResult = r.text(kVoiceResult);
+    rec.emailResult = r.text(kEmailResult);
+    rec.wechatResult = r.text(kWechatResult);
+    rec.errorMessage = r.text(kErrorMessage);
+    rec.resultSummary = r.text(kResultSummary);
+    rec.createdAt = r.text(kCreatedAt);
+    rec.updatedAt = r.text(kUpdatedAt);
     return rec;
 }
 

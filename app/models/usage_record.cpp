@@ -1,11 +1,22 @@
 #include "usage_record.h"
 
-#include "date_time_text.h"
 #include "json_fields.h"
 
 using json_fields::orNull;
 using json_fields::Reader;
 using json_fields::variantOf;
+
+namespace {
+
+enum RecordKey : size_t { rId, rUserId, rType, rPhone, rEventId, rReminderRecordId, rEventTitle, rStatus, rErrorMessage, rCreatedAt };
+constexpr std::array<std::string_view, 10> kRecordKeys = {
+    "id", "userId", "type", "phone", "eventId", "reminderRecordId", "eventTitle", "status", "errorMessage", "createdAt"};
+
+enum PageKey : size_t { pContent, pPage, pTotalElements, pHasNext, pSize, pTotalPages, pHasPrevious };
+constexpr std::array<std::string_view, 7> kPageKeys = {
+    "content", "page", "totalElements", "hasNext", "size", "totalPages", "hasPrevious"};
+
+} // namespace
 
 QColor usageTypeColor(UsageType type)
 {
@@ -14,18 +25,18 @@ QColor usageTypeColor(UsageType type)
 
 UsageRecord UsageRecord::fromJson(const Json &json)
 {
-    const Reader r(json, "使用记录");
+    const Reader r(json, "使用记录", kRecordKeys);
     UsageRecord rec;
-    rec.id = r.integer("id").value_or(0);
-    rec.userId = r.integer("userId").value_or(0);
-    rec.type = r.text("type").value_or(QString());
-    rec.phone = r.text("phone").value_or(QString());
-    rec.eventId = r.integer("eventId");
-    rec.reminderRecordId = r.integer("reminderRecordId");
-    rec.eventTitle = r.text("eventTitle");
-    rec.status = r.text("status").value_or(QString());
-    rec.errorMessage = r.text("errorMessage");
-    rec.createdAt = r.dateTime("createdAt");
+    rec.id = r.integer(rId).value_or(0);
+    rec.userId = r.integer(rUserId).value_or(0);
+    rec.type = r.text(rType).value_or(QString());
+    rec.phone = r.text(rPhone).value_or(QString());
+    rec.eventId = r.integer(rEventId);
+    rec.reminderRecordId = r.integer(rReminderRecordId);
+    rec.eventTitle = r.text(rEventTitle);
+    rec.status = r.text(rStatus).value_or(QString());
+    rec.errorMessage = r.text(rErrorMessage);
+    rec.createdAt = r.dateTime(rCreatedAt);
     return rec;
 }
 
@@ -41,7 +52,7 @@ Json UsageRecord::toJson() const
     json["eventTitle"] = orNull(eventTitle);
     json["status"] = toStd(status);
     json["errorMessage"] = orNull(errorMessage);
-    json["createdAt"] = createdAt ? Json(toStd(isoDateTimeText(*createdAt))) : Json(nullptr);
+    json["createdAt"] = createdAt ? Json(toStd(createdAt->toString())) : Json(nullptr);
     return json;
 }
 
@@ -83,8 +94,8 @@ QString UsageRecord::formattedTime() const
 {
     if (!createdAt)
         return {};
-    const QDate d = createdAt->date();
-    const QTime t = createdAt->time();
+    const QDate d = createdAt->date;
+    const QTime t = createdAt->time;
     auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
     return QString::number(d.year()) + QLatin1Char('-') + two(d.month()) + QLatin1Char('-') + two(d.day())
         + QLatin1Char(' ') + two(t.hour()) + QLatin1Char(':') + two(t.minute());
@@ -99,19 +110,19 @@ QVariant UsageRecord::statusMessageValue() const { return variantOf(statusMessag
 
 UsageResponse UsageResponse::fromJson(const Json &json)
 {
-    const Reader r(json, "使用记录分页");
+    const Reader r(json, "使用记录分页", kPageKeys);
     UsageResponse page;
-    if (const Json *content = r.arrayOfObjects("content")) {
+    if (const Json *content = r.arrayOfObjects(pContent)) {
         page.content.reserve(qsizetype(content->size()));
         for (const Json &element : *content)
             page.content.append(UsageRecord::fromJson(element));
     }
-    page.page = r.integer("page").value_or(0);
-    page.totalElements = r.integer("totalElements").value_or(0);
-    page.hasNext = r.boolean("hasNext").value_or(false);
-    r.integer("size");
-    r.integer("totalPages");
-    r.boolean("hasPrevious");
+    page.page = r.integer(pPage).value_or(0);
+    page.totalElements = r.integer(pTotalElements).value_or(0);
+    page.hasNext = r.boolean(pHasNext).value_or(false);
+    r.integer(pSize);
+    r.integer(pTotalPages);
+    r.boolean(pHasPrevious);
     return page;
 }
 

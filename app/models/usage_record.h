@@ -1,6 +1,7 @@
 #pragma once
 // The SMS and phone notification logs: one sent notification, and one page of them.
 #include "mirelune_export.h"
+#include "iso_date_time.h"
 #include "json.h"
 
 #include <QColor>
@@ -48,7 +49,7 @@ public:
     std::optional<QString> eventTitle;
     QString status;
     std::optional<QString> errorMessage;
-    std::optional<QDateTime> createdAt;
+    std::optional<IsoDateTime> createdAt;
 
     // Raises Failure (kind Format) for a member of the wrong kind or a date-time that does not parse.
     static UsageRecord fromJson(const Json &json);
