@@ -1,0 +1,50 @@
+#pragma once
+// Scripts for the account endpoints and a navigator the screens can reach.
+#include "auth_service.h"
+#include "navigator.h"
+#include "scripted_server.h"
+#include "test_session.h"
+
+#include <memory>
+
+namespace ScreenScripts {
+
+inline QByteArray userJson()
+{
+    return R"({"id":7,"username":"13812345678","email":"a@example.com","phone":"13812345678"})";
+}
+
+// A successful sign-in: the token, then "/api/auth/me".
+inline void acceptLogin(ScriptedServer &server)
+{
+    const QString token = makeJwt(R"({"userId":7,"sub":"7"})");
+    server.on("POST", "/api/auth/login", [token](const RecordedRequest &) {
+        return ScriptedResponse::json(200, QStringLiteral(R"({"token":"%1","expiresIn":3600})").arg(token).toUtf8());
+    });
+    server.on("GET", "/api/auth/me", [](const RecordedRequest &) { return ScriptedResponse::json(200, userJson()); });
+}
+
+inline void answer(ScriptedServer &server, const QByteArray &method, const QByteArray &path, int status,
+                   const QByteArray &body)
+{
+    server.on(method, path, [status, body](const RecordedRequest &) { return ScriptedResponse::json(status, body); });
+}
+
+} // namespace ScreenScripts
+
+// A fresh navigator behind authNavigatorKey for one test; the previous one comes back after.
+struct TestNavigator {
+    std::unique_ptr<Navigator> navigator = std::make_unique<Navigator>();
+    QPointer<Navigator> previous = authNavigatorKey();
+
+    explicit TestNavigator(const QStringList &screens)
+    {
+        authNavigatorKey() = navigator.get();
+        navigator->start(QStringLiteral("/login"));
+        // start("/login") gives Home + Login; add the rest on top.
+        for (const QString &screen : screens.mid(2))
+            navigator->pushScreen(screen);
+    }
+    ~TestNavigator() { authNavigatorKey() = previous; }
+    Navigator *operator->() const { return navigator.get(); }
+};
