@@ -416,6 +416,7 @@ struct BackendRoutes {
         AuthUser u = requireUser(req, *c);
         // Foreign keys carry the deletion to events, reminders, records, usage and feedback.
         c->prepare("DELETE FROM users WHERE id=?").bind(u.id).exec();
+        app.listCache().invalidate(u.id);
         c->prepare("DELETE FROM sms_codes WHERE phone=?").bind(u.phone).exec();
         replyMessage(res, 200, "账号已注销");
     }
@@ -462,7 +463,7 @@ struct BackendRoutes {
         std::string search = req.get_param_value("search");
         if (utf8Length(search) > 100) throw HttpError(400, "搜索内容过长");
         const int todayJd = today();
-        refreshSortKeys(*c, u.id, todayJd);
+        if (refreshSortKeys(*c, u.id, todayJd)) app.listCache().invalidate(u.id);
 
         std::string where = " FROM events WHERE user_id=?";
         if (!daily) where += " AND is_daily=0";
@@ -477,36 +478,46 @@ struct BackendRoutes {
             }
             pattern += "%";
         }
-        auto bindFilters = [&](Stmt &s) {
+        const std::string key = std::to_string(u.id) + "|" + std::to_string(todayJd) + "|" + (daily ? "d" : "-") + "|" +
+                                (category ? std::to_string(*category) : "") + "|" + search;
+        const uint64_t version = app.listCache().version(u.id);
+        ListCache::Ids all = app.listCache().find(key, version);
+        if (!all) {
+            auto ordered = std::make_shared<std::vector<int64_t>>();
+            auto s = c->prepare("SELECT id" + where + " ORDER BY sort_key, id");
             s.bind(u.id);
             if (category) s.bind(*category);
             if (!search.empty()) s.bind(pattern);
-        };
-        int64_t total = 0;
-        {
-            auto s = c->prepare("SELECT COUNT(*)" + where);
-            bindFilters(s);
-            if (s.step()) total = s.i64(0);
+            while (s.step()) ordered->push_back(s.i64(0));
+            all = ordered;
+            app.listCache().store(key, version, all);
         }
-        std::vector<EventRow> rows;
-        {
-            auto s = c->prepare(std::string("SELECT ") + kEventColumns + where + " ORDER BY sort_key, id LIMIT ? OFFSET ?");
-            bindFilters(s);
-            s.bind(size).bind(page * size);
-            while (s.step()) rows.push_back(readEventRow(s));
+        const int64_t total = int64_t(all->size());
+        std::vector<int64_t> ids;
+        for (int64_t i = page * size; i < total && i < (page + 1) * size; ++i) ids.push_back((*all)[size_t(i)]);
+        // The page is assembled from cached entries; each is rendered once per change and day.
+        const uint64_t stamp = version;
+        std::string content = "[";
+        for (int64_t id : ids) {
+            auto json = app.listCache().findEvent(id, stamp, todayJd);
+            if (!json) {
+                auto e = loadEvent(*c, id, u.id);
+                if (!e) continue;
+                json = std::make_shared<const std::string>(
+                    renderEvent(*c, *e, todayJd).dump(-1, ' ', false, Json::error_handler_t::replace));
+                app.listCache().storeEvent(id, stamp, todayJd, json);
+            }
+            if (content.size() > 1) content += ",";
+            content += *json;
         }
-        Json content = Json::array();
-        for (const auto &e : rows) content.push_back(renderEvent(*c, e, todayJd));
+        content += "]";
         const int64_t pages = (total + size - 1) / size;
-        Json j;
-        j["content"] = std::move(content);
-        j["page"] = page;
-        j["size"] = size;
-        j["totalElements"] = total;
-        j["totalPages"] = pages;
-        j["hasNext"] = page + 1 < pages;
-        j["hasPrevious"] = page > 0;
-        reply(res, 200, j);
+        std::string out = "{\"content\":" + content + ",\"page\":" + std::to_string(page) +
+                          ",\"size\":" + std::to_string(size) + ",\"totalElements\":" + std::to_string(total) +
+                          ",\"totalPages\":" + std::to_string(pages) + ",\"hasNext\":" +
+                          (page + 1 < pages ? "true" : "false") + ",\"hasPrevious\":" + (page > 0 ? "true" : "false") + "}";
+        res.status = 200;
+        res.set_content(out, "application/json; charset=utf-8");
     }
 
     void getEvent(const httplib::Request &req, httplib::Response &res) {
@@ -529,6 +540,7 @@ struct BackendRoutes {
         Tx tx(*c);
         const int64_t id = insertEvent(*c, u.id, in, now());
         tx.commit();
+        app.listCache().invalidate(u.id);
         reply(res, 200, renderEvent(*c, *loadEvent(*c, id, u.id), today()));
     }
 
@@ -541,6 +553,7 @@ struct BackendRoutes {
         if (!old) throw HttpError(404, "事件不存在");
         updateEvent(*c, *old, in, now());
         tx.commit();
+        app.listCache().invalidate(u.id);
         reply(res, 200, renderEvent(*c, *loadEvent(*c, old->id, u.id), today()));
     }
 
@@ -549,6 +562,7 @@ struct BackendRoutes {
         AuthUser u = requireUser(req, *c);
         c->prepare("DELETE FROM events WHERE id=? AND user_id=?").bind(pathId(req)).bind(u.id).exec();
         if (c->changes() == 0) throw HttpError(404, "事件不存在");
+        app.listCache().invalidate(u.id);
         replyMessage(res, 200, "删除成功");
     }
 
@@ -715,6 +729,7 @@ void commonServerSetup(httplib::Server &s, const Config &cfg, const char *name) 
     s.new_task_queue = [n = cfg.threads] { return new httplib::ThreadPool(size_t(n)); };
     s.set_payload_max_length(cfg.maxBodyBytes);
     s.set_keep_alive_max_count(1000);
+    s.set_tcp_nodelay(true); // small JSON answers must not wait for delayed ACKs
     s.set_keep_alive_timeout(5);
     s.set_read_timeout(10);
     s.set_write_timeout(10);

@@ -148,6 +148,11 @@ CREATE TABLE feedback (
   created_at INTEGER NOT NULL
 );
 )SQL",
+    // The list filters (daily, category) are read from the index, not from each row.
+    R"SQL(
+DROP INDEX events_user_order;
+CREATE INDEX events_list ON events(user_id, sort_key, id, is_daily, category);
+)SQL",
 };
 } // namespace
 

@@ -95,6 +95,7 @@ DispatchStats App::dispatchDue() {
         // Missed firings (the server was down) are not replayed: the next one is after now.
         auto next = cal::nextFireAfter(d.event.rule(), d.days, parseTimeOfDay(d.time), now);
         c->prepare("UPDATE reminder_configs SET next_fire_at=? WHERE id=?").bind(next).bind(d.configId).exec();
+        listCache_.invalidate(d.event.userId); // the event's next reminder date moved
     }
     if (stats.configsFired)
         std::cerr << "reminder dispatch: " << stats.configsFired << " reminders, " << stats.deliveries << " deliveries"

@@ -375,18 +375,19 @@ Json renderEvent(Connection &c, const EventRow &e, int todayJd) {
     return j;
 }
 
-void refreshSortKeys(Connection &c, int64_t userId, int todayJd) {
+bool refreshSortKeys(Connection &c, int64_t userId, int todayJd) {
     std::vector<EventRow> stale;
     {
         auto s = c.prepare(std::string("SELECT ") + kEventColumns + " FROM events WHERE user_id=? AND sort_key<?");
         s.bind(userId).bind(int64_t(todayJd));
         while (s.step()) stale.push_back(readEventRow(s));
     }
-    if (stale.empty()) return;
+    if (stale.empty()) return false;
     Tx tx(c);
     for (const auto &e : stale)
         c.prepare("UPDATE events SET sort_key=? WHERE id=?").bind(cal::sortKey(e.rule(), todayJd)).bind(e.id).exec();
     tx.commit();
+    return true;
 }
 
 } // namespace mirelune

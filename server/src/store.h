@@ -72,7 +72,8 @@ int64_t insertEvent(Connection &c, int64_t userId, const EventInput &in, int64_t
 void updateEvent(Connection &c, const EventRow &old, const EventInput &in, int64_t now);
 Json renderEvent(Connection &c, const EventRow &e, int todayJd);
 // Recomputes list positions that went stale when their next date passed.
-void refreshSortKeys(Connection &c, int64_t userId, int todayJd);
+// Returns true when any changed.
+bool refreshSortKeys(Connection &c, int64_t userId, int todayJd);
 bool isDaily(cal::Repeat r, int interval);
 int parseTimeOfDay(const std::string &hhmm); // seconds, -1 when malformed
 

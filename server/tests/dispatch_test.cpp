@@ -37,8 +37,11 @@ TEST(Dispatch, FiresAtItsTimeOverEveryChannel) {
     EXPECT_EQ(s.app().dispatchDue().deliveries, 0);
     EXPECT_TRUE(records().empty());
 
+    auto listed = [&] { return s.get("/api/event/getActive/page?page=0&size=10", token).json["content"][0]["nextReminderDate"]; };
+    EXPECT_EQ(listed(), "2030-03-08T09:00:00");
     s.clock().set(localEpoch(2030, 3, 8, 9, 0, 30));
     EXPECT_EQ(s.app().dispatchDue().deliveries, 4);
+    EXPECT_EQ(listed(), "2030-03-10T07:30:00") << "the list must not show a stale reminder date";
     EXPECT_EQ(s.app().dispatchDue().deliveries, 0) << "a reminder fires once";
     Json recs = records();
     ASSERT_EQ(recs.size(), 4u);
