@@ -15,7 +15,8 @@ if [ -f "$(dirname "$0")/secrets.txt" ]; then
 fi
 found=0
 for s in "${secrets[@]}"; do
-  if grep -nF -- "$s" "$log" | head -3; then
+  if grep -qF -- "$s" "$log"; then
+    grep -nF -- "$s" "$log" | head -3
     echo "secret printed: $s"; found=1
   fi
 done
