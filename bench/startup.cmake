@@ -1,5 +1,6 @@
 if(TARGET mirelune_app)
-  qt_add_executable(startup_bench startup_bench.cpp)
+  qt_add_executable(startup_bench startup_bench.cpp ${CMAKE_SOURCE_DIR}/host/main_app_window.cpp)
+  target_include_directories(startup_bench PRIVATE ${CMAKE_SOURCE_DIR}/host)
   qt_add_resources(startup_bench bench_qml PREFIX /bench FILES Bare.qml)
   target_link_libraries(startup_bench PRIVATE mirelune_app)
 endif()

@@ -1,7 +1,8 @@
 // Start-up probe: at the first frame of the first screen it prints one line
 // "<mode> <epoch milliseconds> <peak RSS KiB>" and exits; the caller subtracts its launch time. Mode "bare" shows a plain Qt Quick
-// window; mode "app" runs the real start-up path of the host (preference store, library entry).
-#include "main.h"
+// window; mode "app" runs the host's own window and start-up path.
+#include "app_delegate.h"
+#include "main_app_window.h"
 #include "navigator.h"
 #include "auth_service.h"
 #include "preferences.h"
@@ -10,8 +11,6 @@
 #include <QCoroTask>
 #include <QDateTime>
 
-#include <QGuiApplication>
-#include <QQmlContext>
 #include <QQuickView>
 #include <QTimer>
 
@@ -31,9 +30,7 @@ long peakRssKiB()
 int main(int argc, char *argv[])
 {
     const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray("app");
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setOrganizationName(QStringLiteral("Mirelune"));
-    QGuiApplication::setApplicationName(QStringLiteral("Mirelune"));
+    AppDelegate app(argc, argv);
 
     if (mode == "prepare-session") {
         // Stores a session the way the client does, so the next start restores it.
@@ -47,28 +44,27 @@ int main(int argc, char *argv[])
         return stored ? 0 : 1;
     }
 
-    QQuickView view;
-    view.resize(400, 800);
+    std::unique_ptr<QQuickView> bare;
+    std::unique_ptr<MainAppWindow> window;
     auto report = [&] {
         std::printf("%s %lld %ld\n", mode.constData(), QDateTime::currentMSecsSinceEpoch(), peakRssKiB());
         std::fflush(stdout);
         QTimer::singleShot(0, &app, &QCoreApplication::quit);
     };
     if (mode == "bare") {
-        view.setSource(QUrl(QStringLiteral("qrc:/bench/Bare.qml")));
-        QObject::connect(&view, &QQuickWindow::frameSwapped, &app, report, Qt::SingleShotConnection);
+        bare = std::make_unique<QQuickView>();
+        bare->resize(400, 800);
+        bare->setSource(QUrl(QStringLiteral("qrc:/bench/Bare.qml")));
+        QObject::connect(bare.get(), &QQuickWindow::frameSwapped, &app, report, Qt::SingleShotConnection);
+        bare->show();
     } else {
-        view.setTitle(QStringLiteral("Mirelune"));
-        view.setMinimumSize(QSize(400, 600));
-        auto *preferences = new SharedPreferencesPlugin(&view);
-        view.rootContext()->setContextProperty(QString::fromLatin1(SharedPreferencesPlugin::kRegistryName), preferences);
-        mirelune_main(&view);
+        window = std::make_unique<MainAppWindow>();
         // The first screen exists once the navigator holds it; the next frame shows it.
-        QObject::connect(&view, &QQuickWindow::frameSwapped, &app, [&] {
-            if (authNavigatorKey() && authNavigatorKey()->depth() > 0 && view.rootObject())
+        QObject::connect(window.get(), &QQuickWindow::frameSwapped, &app, [&] {
+            if (authNavigatorKey() && authNavigatorKey()->depth() > 0 && window->rootObject())
                 report();
         });
+        window->show();
     }
-    view.show();
     return app.exec();
 }

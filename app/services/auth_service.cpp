@@ -245,9 +245,16 @@ QCoro::Task<void> AuthService::initialize()
 
 QCoro::Task<void> AuthService::loadAuthState()
 {
+    // Without a stored user there is nothing to restore; the credential store (a D-Bus round
+    // trip) is not asked, which keeps a signed-out start quick.
     const std::optional<QString> userText = preferences().getString(kUserKey);
+    if (!userText) {
+        if (preferences().getString(kTokenKey))
+            co_await readStoredToken(); // still moves an old plain token out of the file
+        co_return;
+    }
     const std::optional<QString> tokenText = co_await readStoredToken();
-    if (!userText || !tokenText)
+    if (!tokenText)
         co_return;
     bool damaged = false;
     try {
