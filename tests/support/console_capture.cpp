@@ -40,6 +40,10 @@ void flush()
 
 void ConsoleCapture::install()
 {
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
     previous = qInstallMessageHandler(handler);
     std::atexit(flush);
 }

@@ -5,6 +5,7 @@
 
 namespace ConsoleCapture {
 
+// Call from initTestCase(): QTest replaces any handler installed before it runs.
 void install();
 QStringList lines();
 void clear();
