@@ -7,4 +7,6 @@ target_sources(mirelune_app PRIVATE
   utils/calendar_math.h utils/calendar_math.cpp
   utils/iso_date_time.h utils/iso_date_time.cpp
   utils/lunar_calendar.h utils/lunar_calendar.cpp
-  utils/date_formatter.h utils/date_formatter.cpp)
+  utils/date_formatter.h utils/date_formatter.cpp
+  services/api_service_events.cpp
+  services/api_service_content.cpp)

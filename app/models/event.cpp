@@ -349,3 +349,12 @@ QVariant Event::customDataListValue() const
         list.append(toVariant(entry));
     return list;
 }
+
+QVariantList EventListPage::eventsValue() const
+{
+    QVariantList list;
+    list.reserve(events.size());
+    for (const Event &e : events)
+        list.append(QVariant::fromValue(e));
+    return list;
+}

@@ -202,6 +202,23 @@ public:
     QVariant customDataListValue() const;
 };
 
+// One page of the event list.
+class MIRELUNE_EXPORT EventListPage
+{
+    Q_GADGET
+    Q_PROPERTY(QVariantList events READ eventsValue CONSTANT)
+    Q_PROPERTY(bool hasNext MEMBER hasNext CONSTANT)
+    Q_PROPERTY(qint64 totalElements MEMBER totalElements CONSTANT)
+
+public:
+    QList<Event> events;
+    bool hasNext = false;
+    qint64 totalElements = 0;
+
+    QVariantList eventsValue() const;
+};
+
 Q_DECLARE_METATYPE(ReminderConfig)
 Q_DECLARE_METATYPE(EventCategory)
 Q_DECLARE_METATYPE(Event)
+Q_DECLARE_METATYPE(EventListPage)

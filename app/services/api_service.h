@@ -4,6 +4,10 @@
 #include "mirelune_export.h"
 #include "http_client.h"
 #include "json.h"
+#include "event.h"
+#include "reminder_record.h"
+#include "usage_record.h"
+#include "user.h"
 
 #include <QCoroTask>
 #include <functional>
@@ -30,4 +34,34 @@ public:
 
     // ---- operations (events, calendar, profile, logs, users, feedback, articles) ----
     // (declared below this line by the event-data work)
+
+    // One page of the signed-in user's active events, 10 a page from page 0.
+    // The current user is fetched first; no request goes out for an implausible user id.
+    static QCoro::Task<EventListPage> getActiveEventsWithPagination(int page, std::optional<QString> search = std::nullopt,
+                                                                    std::optional<qint64> category = std::nullopt);
+    static QCoro::Task<Event> getEventById(qint64 id);
+    // body: the event save body of the event form.
+    static QCoro::Task<Event> createEventFull(Json body);
+    static QCoro::Task<Event> updateEvent(qint64 id, Json body);
+    static QCoro::Task<void> deleteEvent(qint64 id);
+    // The calendar queries never fail: a failure reads as a month or day without events.
+    static QCoro::Task<QList<int>> getCalendarDays(int year, int month, bool showDailyData);
+    static QCoro::Task<QList<Event>> getCalendarEvents(int year, int month, int day, bool showDailyData);
+    static QCoro::Task<QList<ReminderRecord>> getEventReminderRecords(qint64 eventId);
+
+    static QCoro::Task<User> updateUserProfile(QString username, QString email);
+    static QCoro::Task<void> changePassword(QString newPassword, QString oldPassword);
+    static QCoro::Task<void> deleteAccount();
+    // Pages count from 0, 10 records each.
+    static QCoro::Task<UsageResponse> getSmsRecords(int page);
+    static QCoro::Task<UsageResponse> getVoiceRecords(int page);
+    static QCoro::Task<QList<User>> getUsers();
+    // type: the feedback kind key; contact goes out as null when absent.
+    static QCoro::Task<Json> submitFeedback(std::optional<QString> contact, QString content, QString type);
+
+    // The content site: no headers, status not read, answers {"code", "msg", "data"}.
+    // categoryId 1 about, 2 tutorials, 3 news; pages count from 1.
+    static QCoro::Task<Json> getArticleList(int categoryId, int page);
+    // The article object, or an empty object when the site has none.
+    static QCoro::Task<Json> getArticleInfo(qint64 articleId);
 };

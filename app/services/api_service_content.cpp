@@ -1,0 +1,234 @@
+// The profile, log, user-list, feedback and article operations of ApiService.
+#include "api_service.h"
+
+#include "auth_service.h"
+#include "console.h"
+#include "failure.h"
+
+namespace {
+
+constexpr int kPageSize = 10;
+
+Failure asFailure(const std::exception &e)
+{
+    if (const auto *f = dynamic_cast<const Failure *>(&e))
+        return *f;
+    return Failure(QString::fromUtf8(e.what()), Failure::Kind::Format);
+}
+
+ApiService::RequestSender sender(QByteArray method, QUrl url, std::optional<Json> body = std::nullopt)
+{
+    std::optional<QByteArray> bytes;
+    if (body)
+        bytes = jsonBytes(*body);
+    return [method = std::move(method), url = std::move(url), bytes = std::move(bytes)](HeaderMap headers) {
+        HttpRequest request;
+        request.method = method;
+        request.url = url;
+        request.headers = std::move(headers);
+        request.body = bytes;
+        return HttpClient::send(std::move(request));
+    };
+}
+
+[[noreturn]] void wrongShape(const QString &what)
+{
+    throw Failure(QStringLiteral("服务器返回的数据格式错误: ") + what, Failure::Kind::Format);
+}
+
+QString bodyText(const HttpResponse &response)
+{
+    return maskSecrets(response.text());
+}
+
+QUrl contentAddress(const QString &pathAndQuery)
+{
+    return QUrl(AuthService::contentUrl() + pathAndQuery);
+}
+
+// The content site's envelope: the "data" member when "code" is 0, else its "msg" as the failure.
+Json contentData(const HttpResponse &response, const QString &defaultMessage)
+{
+    // A JSON answer without a charset is UTF-8 (RFC 8259); read as Latin-1, as the status-blind
+    // rule for other types has it, every Chinese character of an article would be garbled.
+    const auto decoded = parseJson(response.text());
+    if (!decoded)
+        throw Failure(QStringLiteral("内容站点返回的数据格式错误"), Failure::Kind::Format);
+    if (!decoded->is_object())
+        wrongShape(QStringLiteral("不是JSON对象"));
+    const Json &code = decoded->contains("code") ? (*decoded)["code"] : Json();
+    if (!(code.is_number() && code == 0)) {
+        const Json &msg = decoded->contains("msg") ? (*decoded)["msg"] : Json();
+        if (msg.is_null())
+            throw Failure(defaultMessage);
+        throw Failure(msg.is_string() ? fromStd(msg.get<std::string>()) : jsonText(msg));
+    }
+    const Json &data = decoded->contains("data") ? (*decoded)["data"] : Json();
+    if (!data.is_object())
+        wrongShape(QStringLiteral("data 不是对象"));
+    return data;
+}
+
+QCoro::Task<UsageResponse> usagePage(QString path, int page, QString errorLine, QString prefix)
+{
+    try {
+        const QUrl target = ApiService::url(path, {{QStringLiteral("page"), QString::number(page)},
+                                                   {QStringLiteral("size"), QString::number(kPageSize)}});
+        co_return UsageResponse::fromJson(ApiService::handleResponse(co_await ApiService::makeRequest(sender("GET", target))));
+    } catch (const std::exception &e) {
+        const Failure f = asFailure(e);
+        console(errorLine + f.printable());
+        throw Failure::wrap(prefix, f);
+    }
+}
+
+} // namespace
+
+QCoro::Task<User> ApiService::updateUserProfile(QString username, QString email)
+{
+    try {
+        Json body = Json::object();
+        body["username"] = toStd(username);
+        body["email"] = toStd(email);
+        const HttpResponse response = co_await makeRequest(sender("PUT", url(QStringLiteral("/api/auth/profile")), body));
+        console(QStringLiteral("更新用户资料响应状态码: %1").arg(response.statusCode));
+        console(QStringLiteral("更新用户资料响应内容: ") + bodyText(response));
+        const Json data = handleResponse(response);
+        if (!data.is_object())
+            wrongShape(QStringLiteral("不是JSON对象"));
+        co_return User::fromJson(data);
+    } catch (const std::exception &e) {
+        const Failure f = asFailure(e);
+        console(QStringLiteral("Error updating user profile: ") + f.printable());
+        throw Failure::wrap(QStringLiteral("更新资料失败: "), f);
+    }
+}
+
+QCoro::Task<void> ApiService::changePassword(QString newPassword, QString oldPassword)
+{
+    try {
+        Json body = Json::object();
+        body["oldPassword"] = toStd(oldPassword);
+        body["newPassword"] = toStd(newPassword);
+        const HttpResponse response = co_await makeRequest(sender("PUT", url(QStringLiteral("/api/auth/profile")), body));
+        console(QStringLiteral("修改密码响应状态码: %1").arg(response.statusCode));
+        console(QStringLiteral("修改密码响应内容: ") + bodyText(response));
+        handleResponse(response);
+    } catch (const std::exception &e) {
+        const Failure f = asFailure(e);
+        console(QStringLiteral("Error changing password: ") + f.printable());
+        throw Failure::wrap(QStringLiteral("修改密码失败: "), f);
+    }
+}
+
+QCoro::Task<void> ApiService::deleteAccount()
+{
+    try {
+        const HttpResponse response = co_await makeRequest(sender("DELETE", url(QStringLiteral("/api/auth/account"))));
+        console(QStringLiteral("注销账号响应状态码: %1").arg(response.statusCode));
+        handleResponse(response);
+    } catch (const std::exception &e) {
+        const Failure f = asFailure(e);
+        console(QStringLiteral("Error deleting account: ") + f.printable());
+        throw Failure::wrap(QStringLiteral("注销账号失败: "), f);
+    }
+}
+
+QCoro::Task<UsageResponse> ApiService::getSmsRecords(int page)
+{
+    return usagePage(QStringLiteral("/api/usage/sms"), page, QStringLiteral("Error loading SMS records: "),
+                     QStringLiteral("获取短信记录失败: "));
+}
+
+QCoro::Task<UsageResponse> ApiService::getVoiceRecords(int page)
+{
+    return usagePage(QStringLiteral("/api/usage/voice"), page, QStringLiteral("Error loading voice records: "),
+                     QStringLiteral("获取电话记录失败: "));
+}
+
+QCoro::Task<QList<User>> ApiService::getUsers()
+{
+    // Raises like its siblings: made-up sample users would pass for real accounts.
+    try {
+        const Json data = co_await requestDirect("GET", url(QStringLiteral("/api/user/getAll")));
+        QList<User> users;
+        if (data.is_array()) {
+            users.reserve(qsizetype(data.size()));
+            for (const Json &element : data) {
+                if (!element.is_object())
+                    wrongShape(QStringLiteral("用户列表的元素不是对象"));
+                users.append(User::fromJson(element));
+            }
+        }
+        co_return users;
+    } catch (const std::exception &e) {
+        const Failure f = asFailure(e);
+        console(QStringLiteral("Error loading users: ") + f.printable());
+        throw Failure::wrap(QStringLiteral("获取用户列表失败: "), f);
+    }
+}
+
+QCoro::Task<Json> ApiService::submitFeedback(std::optional<QString> contact, QString content, QString type)
+{
+    try {
+        Json body = Json::object();
+        body["type"] = toStd(type);
+        body["content"] = toStd(content);
+        body["contact"] = contact ? Json(toStd(*contact)) : Json(nullptr);
+        const Json data = handleResponse(co_await makeRequest(sender("POST", url(QStringLiteral("/api/feedback")), body)));
+        if (data.is_object() && data.contains("data")) {
+            const Json &inner = data["data"];
+            if (inner.is_null())
+                co_return Json::object();
+            if (!inner.is_object())
+                wrongShape(QStringLiteral("data 不是对象"));
+            co_return inner;
+        }
+        if (!data.is_object())
+            wrongShape(QStringLiteral("不是JSON对象"));
+        co_return data;
+    } catch (const std::exception &e) {
+        const Failure f = asFailure(e);
+        console(QStringLiteral("Error submitting feedback: ") + f.printable());
+        throw Failure::wrap(QStringLiteral("提交反馈失败: "), f);
+    }
+}
+
+QCoro::Task<Json> ApiService::getArticleList(int categoryId, int page)
+{
+    try {
+        HttpRequest request;
+        request.method = "GET";
+        request.url = contentAddress(QStringLiteral("/api/index/articleList/?id=%1&page=%2&limit=%3")
+                                         .arg(categoryId)
+                                         .arg(page)
+                                         .arg(kPageSize));
+        const HttpResponse response = co_await HttpClient::send(std::move(request));
+        co_return contentData(response, QStringLiteral("获取教程列表失败"));
+    } catch (const std::exception &e) {
+        const Failure f = asFailure(e);
+        console(QStringLiteral("Error getting article list: ") + f.printable());
+        throw Failure::wrap(QStringLiteral("获取教程列表失败: "), f);
+    }
+}
+
+QCoro::Task<Json> ApiService::getArticleInfo(qint64 articleId)
+{
+    try {
+        HttpRequest request;
+        request.method = "GET";
+        request.url = contentAddress(QStringLiteral("/api/index/articleInfo/?id=%1").arg(articleId));
+        const HttpResponse response = co_await HttpClient::send(std::move(request));
+        const Json data = contentData(response, QStringLiteral("获取教程详情失败"));
+        const Json &info = data.contains("info") ? data["info"] : Json();
+        if (info.is_null())
+            co_return Json::object();
+        if (!info.is_object())
+            wrongShape(QStringLiteral("info 不是对象"));
+        co_return info;
+    } catch (const std::exception &e) {
+        const Failure f = asFailure(e);
+        console(QStringLiteral("Error getting article info: ") + f.printable());
+        throw Failure::wrap(QStringLiteral("获取教程详情失败: "), f);
+    }
+}

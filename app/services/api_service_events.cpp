@@ -1,0 +1,291 @@
+// The event and calendar operations of ApiService.
+#include "api_service.h"
+
+#include "auth_service.h"
+#include "console.h"
+#include "failure.h"
+
+namespace {
+
+constexpr int kPageSize = 10;
+// Same bound as the add-event screen: ids above it are not ours.
+constexpr qint64 kMaxUserId = 1'000'000'000;
+
+QString numberText(qint64 n)
+{
+    return QString::number(n);
+}
+
+QString boolText(bool b)
+{
+    return b ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QString address(const QUrl &url)
+{
+    return url.toString(QUrl::FullyEncoded);
+}
+
+QString bodyText(const HttpResponse &response)
+{
+    return maskSecrets(response.text());
+}
+
+// Any failure of an operation's steps as our one failure type, so it can be wrapped.
+Failure asFailure(const std::exception &e)
+{
+    if (const auto *f = dynamic_cast<const Failure *>(&e))
+        return *f;
+    return Failure(QString::fromUtf8(e.what()), Failure::Kind::Format);
+}
+
+ApiService::RequestSender sender(QByteArray method, QUrl url, std::optional<QByteArray> body = std::nullopt)
+{
+    return [method = std::move(method), url = std::move(url), body = std::move(body)](HeaderMap headers) {
+        HttpRequest request;
+        request.method = method;
+        request.url = url;
+        request.headers = std::move(headers);
+        request.body = body;
+        return HttpClient::send(std::move(request));
+    };
+}
+
+QList<Event> eventsOf(const Json &array)
+{
+    const QDateTime now = Event::readingMoment();
+    QList<Event> events;
+    events.reserve(qsizetype(array.size()));
+    for (const Json &element : array)
+        events.append(Event::fromJson(element, now));
+    return events;
+}
+
+[[noreturn]] void wrongShape(const QString &what)
+{
+    throw Failure(QStringLiteral("服务器返回的数据格式错误: ") + what, Failure::Kind::Format);
+}
+
+const QString kCalendarRule48 = QString(48, QLatin1Char('='));
+const QString kCalendarRule42 = QString(42, QLatin1Char('='));
+
+} // namespace
+
+QCoro::Task<EventListPage> ApiService::getActiveEventsWithPagination(int page, std::optional<QString> search,
+                                                                     std::optional<qint64> category)
+{
+    try {
+        const std::optional<User> user = co_await AuthService::instance().refreshUserInfo();
+        const qint64 userId = user ? user->id : 0;
+        if (userId == 0 || userId > kMaxUserId)
+            throw Failure(QStringLiteral("用户信息异常，请重新登录"));
+
+        QList<QPair<QString, QString>> query = {
+            {QStringLiteral("page"), numberText(page)},
+            {QStringLiteral("size"), numberText(kPageSize)},
+            {QStringLiteral("userId"), numberText(userId)},
+        };
+        if (search && !search->isEmpty())
+            query.append({QStringLiteral("search"), *search});
+        if (category)
+            query.append({QStringLiteral("category"), numberText(*category)});
+        query.append({QStringLiteral("showDailyData"), QStringLiteral("false")});
+        const QUrl target = url(QStringLiteral("/api/event/getActive/page"), query);
+
+        console(QStringLiteral("调用接口: GET ") + address(target));
+        console(QStringLiteral("请求参数: userId=%1, page=%2, size=%3, search=%4, category=%5, showDailyData=false")
+                    .arg(numberText(userId), numberText(page), numberText(kPageSize),
+                         search ? *search : QStringLiteral("null"),
+                         category ? numberText(*category) : QStringLiteral("null")));
+        const HttpResponse response = co_await makeRequest(sender("GET", target));
+        console(QStringLiteral("接口响应状态码: %1").arg(response.statusCode));
+        console(QStringLiteral("接口响应内容: ") + bodyText(response));
+        const Json data = handleResponse(response);
+
+        EventListPage result;
+        if (data.is_object() && data.contains("content")) {
+            const Json &content = data["content"];
+            if (!content.is_array())
+                wrongShape(QStringLiteral("content 不是数组"));
+            const Json &hasNext = data.contains("hasNext") ? data["hasNext"] : Json();
+            if (!hasNext.is_null() && !hasNext.is_boolean())
+                wrongShape(QStringLiteral("hasNext 不是布尔值"));
+            const Json &total = data.contains("totalElements") ? data["totalElements"] : Json();
+            if (!total.is_null() && !total.is_number_integer())
+                wrongShape(QStringLiteral("totalElements 不是整数"));
+            result.events = eventsOf(content);
+            result.hasNext = hasNext.is_boolean() && hasNext.get<bool>();
+            result.totalElements = total.is_number_integer() ? total.get<qint64>() : 0;
+            console(QStringLiteral("解析分页数据: totalElements=%1, hasNext=%2, eventsCount=%3")
+                        .arg(numberText(result.totalElements), boolText(result.hasNext), numberText(result.events.size())));
+        } else if (data.is_array()) {
+            result.events = eventsOf(data);
+            result.hasNext = result.events.size() >= kPageSize;
+            result.totalElements = result.events.size();
+        }
+        co_return result;
+    } catch (const std::exception &e) {
+        const Failure f = asFailure(e);
+        console(QStringLiteral("Error loading events: ") + f.printable());
+        throw Failure::wrap(QStringLiteral("获取事件列表失败: "), f);
+    }
+}
+
+QCoro::Task<Event> ApiService::getEventById(qint64 id)
+{
+    try {
+        const QUrl target = url(QStringLiteral("/api/event/get/") + numberText(id));
+        const HeaderMap headers = co_await getHeaders();
+        console(QStringLiteral("=== 事件详情请求 ==="));
+        console(QStringLiteral("请求URL: ") + address(target));
+        console(QStringLiteral("请求参数: id=") + numberText(id));
+        console(QStringLiteral("请求头: ") + headerMapText(headers));
+        const HttpResponse response = co_await sender("GET", target)(headers);
+        console(QStringLiteral("响应状态码: %1").arg(response.statusCode));
+        console(QStringLiteral("响应体: ") + bodyText(response));
+        co_return Event::fromJson(handleResponse(response));
+    } catch (const std::exception &e) {
+        const Failure f = asFailure(e);
+        console(QStringLiteral("Error loading event: ") + f.printable());
+        throw Failure::wrap(QStringLiteral("获取事件详情失败: "), f);
+    }
+}
+
+QCoro::Task<Event> ApiService::createEventFull(Json body)
+{
+    try {
+        const QUrl target = url(QStringLiteral("/api/event/create"));
+        const HeaderMap headers = co_await getHeaders();
+        const QByteArray bytes = jsonBytes(body);
+        console(QStringLiteral("=== API请求详情 ==="));
+        console(QStringLiteral("URL: ") + address(target));
+        console(QStringLiteral("Headers: ") + headerMapText(headers));
+        console(QStringLiteral("Body: ") + maskSecrets(QString::fromUtf8(bytes)));
+        const HttpResponse response = co_await sender("POST", target, bytes)(headers);
+        console(QStringLiteral("=== API响应详情 ==="));
+        console(QStringLiteral("Status Code: %1").arg(response.statusCode));
+        console(QStringLiteral("Response Body: ") + bodyText(response));
+        co_return Event::fromJson(handleResponse(response));
+    } catch (const std::exception &e) {
+        const Failure f = asFailure(e);
+        console(QStringLiteral("Error creating event: ") + f.printable());
+        throw Failure::wrap(QStringLiteral("创建事件失败: "), f);
+    }
+}
+
+QCoro::Task<Event> ApiService::updateEvent(qint64 id, Json body)
+{
+    try {
+        const QUrl target = url(QStringLiteral("/api/event/update/") + numberText(id));
+        const HttpResponse response = co_await makeRequest(sender("PUT", target, jsonBytes(body)));
+        co_return Event::fromJson(handleResponse(response));
+    } catch (const std::exception &e) {
+        const Failure f = asFailure(e);
+        console(QStringLiteral("Error updating event: ") + f.printable());
+        throw Failure::wrap(QStringLiteral("更新事件失败: "), f);
+    }
+}
+
+QCoro::Task<void> ApiService::deleteEvent(qint64 id)
+{
+    try {
+        const QUrl target = url(QStringLiteral("/api/event/delete/") + numberText(id));
+        const HeaderMap headers = co_await getHeaders();
+        const HttpResponse response = co_await sender("DELETE", target)(headers);
+        // A deletion answered without a body has still deleted the event.
+        if ((response.statusCode == 200 || response.statusCode == 204) && response.body.trimmed().isEmpty())
+            co_return;
+        handleResponse(response);
+    } catch (const std::exception &e) {
+        const Failure f = asFailure(e);
+        console(QStringLiteral("Error deleting event: ") + f.printable());
+        throw Failure::wrap(QStringLiteral("删除事件失败: "), f);
+    }
+}
+
+QCoro::Task<QList<int>> ApiService::getCalendarDays(int year, int month, bool showDailyData)
+{
+    try {
+        const QUrl target = url(QStringLiteral("/api/event/calendar/days"),
+                                {{QStringLiteral("year"), numberText(year)},
+                                 {QStringLiteral("month"), numberText(month)},
+                                 {QStringLiteral("showDailyData"), boolText(showDailyData)}});
+        console(QStringLiteral("========== 日历模块 - 获取月份有事件日期 =========="));
+        console(QStringLiteral("接口地址: GET ") + address(target));
+        console(QStringLiteral("请求参数: year=%1, month=%2, showDailyData=%3")
+                    .arg(numberText(year), numberText(month), boolText(showDailyData)));
+        const HttpResponse response = co_await makeRequest(sender("GET", target));
+        console(QStringLiteral("响应状态码: %1").arg(response.statusCode));
+        console(QStringLiteral("返回数据: ") + bodyText(response));
+        const Json data = handleResponse(response);
+        QList<int> days;
+        if (data.is_object() && data.contains("days")) {
+            const Json &list = data["days"];
+            auto member = [&data](const char *key) { return data.contains(key) ? jsonText(data[key]) : QStringLiteral("null"); };
+            console(QStringLiteral("解析结果: days=%1, month=%2, year=%3").arg(jsonText(list), member("month"), member("year")));
+            console(kCalendarRule48);
+            if (!list.is_null() && !list.is_array())
+                wrongShape(QStringLiteral("days 不是数组"));
+            for (const Json &day : list.is_array() ? list : Json::array()) {
+                if (!day.is_number_integer() || day.get<qint64>() < std::numeric_limits<int>::min()
+                    || day.get<qint64>() > std::numeric_limits<int>::max())
+                    wrongShape(QStringLiteral("days 的元素不是整数"));
+                days.append(int(day.get<qint64>()));
+            }
+        } else {
+            console(kCalendarRule48);
+        }
+        co_return days;
+    } catch (const std::exception &e) {
+        console(QStringLiteral("Error getting calendar days: ") + asFailure(e).printable());
+        co_return QList<int>();
+    }
+}
+
+QCoro::Task<QList<Event>> ApiService::getCalendarEvents(int year, int month, int day, bool showDailyData)
+{
+    try {
+        const QUrl target = url(QStringLiteral("/api/event/calendar/events"),
+                                {{QStringLiteral("year"), numberText(year)},
+                                 {QStringLiteral("month"), numberText(month)},
+                                 {QStringLiteral("day"), numberText(day)},
+                                 {QStringLiteral("showDailyData"), boolText(showDailyData)}});
+        console(QStringLiteral("========== 日历模块 - 获取日期事件 =========="));
+        console(QStringLiteral("接口地址: GET ") + address(target));
+        console(QStringLiteral("请求参数: year=%1, month=%2, day=%3, showDailyData=%4")
+                    .arg(numberText(year), numberText(month), numberText(day), boolText(showDailyData)));
+        const HttpResponse response = co_await makeRequest(sender("GET", target));
+        console(QStringLiteral("响应状态码: %1").arg(response.statusCode));
+        console(QStringLiteral("返回数据: ") + bodyText(response));
+        const Json data = handleResponse(response);
+        if (!data.is_array()) {
+            console(kCalendarRule42);
+            co_return QList<Event>();
+        }
+        console(QStringLiteral("解析结果: 共 %1 个事件").arg(data.size()));
+        console(kCalendarRule42);
+        co_return eventsOf(data);
+    } catch (const std::exception &e) {
+        console(QStringLiteral("Error getting calendar events: ") + asFailure(e).printable());
+        co_return QList<Event>();
+    }
+}
+
+QCoro::Task<QList<ReminderRecord>> ApiService::getEventReminderRecords(qint64 eventId)
+{
+    try {
+        const QUrl target = url(QStringLiteral("/api/event/") + numberText(eventId) + QStringLiteral("/reminder-records"));
+        const Json data = handleResponse(co_await makeRequest(sender("GET", target)));
+        QList<ReminderRecord> records;
+        if (data.is_array()) {
+            records.reserve(qsizetype(data.size()));
+            for (const Json &element : data)
+                records.append(ReminderRecord::fromJson(element));
+        }
+        co_return records;
+    } catch (const std::exception &e) {
+        const Failure f = asFailure(e);
+        console(QStringLiteral("Error loading event reminder records(eventId=%1): ").arg(eventId) + f.printable());
+        throw Failure::wrap(QStringLiteral("获取提醒记录失败: "), f);
+    }
+}
