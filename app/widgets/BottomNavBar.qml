@@ -30,7 +30,7 @@ Rectangle {
         }
     }
 
-    Row {
+    Item {
         anchors.fill: parent
         Repeater {
             model: bar.items
@@ -41,6 +41,7 @@ Rectangle {
                 readonly property bool isSelected: index === bar.currentIndex
                 readonly property color tint: isSelected ? Theme.accent : Theme.hint
 
+                x: index * width
                 width: bar.width / bar.items.length
                 height: bar.height
                 text: modelData.label

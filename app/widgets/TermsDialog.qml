@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Mirelune
 
 // The user agreement or privacy policy in a modal dialog. Each dialog fetches anew;
@@ -10,7 +11,7 @@ Popup {
     property string title
     property string url
 
-    parent: Overlay.overlay
+    parent: T.Overlay.overlay
     anchors.centerIn: parent
     width: parent ? Math.min(parent.width * 0.98, parent.width - 16) : 0
     height: parent ? Math.min(parent.height * 0.85, parent.height - 48) : 0
@@ -19,9 +20,6 @@ Popup {
     padding: 0
     closePolicy: Popup.CloseOnEscape
     onClosed: destroy()
-
-    Accessible.role: Accessible.Dialog
-    Accessible.name: title
 
     TermsDialogState {
         id: terms
@@ -36,6 +34,8 @@ Popup {
 
     contentItem: ColumnLayout {
         spacing: 0
+        Accessible.role: Accessible.Dialog
+        Accessible.name: dialog.title
 
         Rectangle {
             Layout.fillWidth: true

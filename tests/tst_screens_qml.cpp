@@ -1,0 +1,426 @@
+// The screens as a user meets them: the real root view, controls found by their accessible
+// names, mouse and keyboard input, any QML warning a failure.
+#include "console_capture.h"
+#include "main.h"
+#include "messages.h"
+#include "screen_test_support.h"
+
+#include <QAccessible>
+#include <QDir>
+#include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace ScreenScripts;
+
+namespace {
+
+// Qt warns when it has to make this directory up itself; that warning would fail a test.
+void privateRuntimeDir()
+{
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return;
+    const QString dir = QDir::tempPath() + QStringLiteral("/mirelune-tests-runtime");
+    QDir().mkpath(dir);
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", dir.toLocal8Bit());
+}
+Q_CONSTRUCTOR_FUNCTION(privateRuntimeDir)
+
+} // namespace
+
+class ScreensQmlTest : public QObject
+{
+    Q_OBJECT
+
+    ScriptedServer server;
+    std::unique_ptr<QQuickView> view;
+    std::unique_ptr<TestSession> session;
+
+    static QObject *accessibleOf(QObject *object)
+    {
+        for (QObject *child : object->children()) {
+            if (child->inherits("QQuickAccessibleAttached"))
+                return child;
+        }
+        return nullptr;
+    }
+
+    static QString nameOf(QObject *object)
+    {
+        QObject *a = accessibleOf(object);
+        return a ? a->property("name").toString() : QString();
+    }
+
+    static int roleOf(QObject *object)
+    {
+        QObject *a = accessibleOf(object);
+        return a ? a->property("role").toInt() : -1;
+    }
+
+    static void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> *found)
+    {
+        if (!item->isVisible() || item->opacity() == 0)
+            return;
+        if (nameOf(item) == name)
+            found->append(item);
+        for (QQuickItem *child : item->childItems())
+            collect(child, name, found);
+    }
+
+    // Every shown control with that accessible name.
+    QList<QQuickItem *> all(const QString &name) const
+    {
+        QList<QQuickItem *> found;
+        collect(view->contentItem(), name, &found);
+        return found;
+    }
+
+    QQuickItem *find(const QString &name) const
+    {
+        const QList<QQuickItem *> found = all(name);
+        return found.isEmpty() ? nullptr : found.constLast();
+    }
+
+    // A message shown as text (under a field, in a banner), not a field with that hint.
+    bool showsText(const QString &text) const
+    {
+        for (QQuickItem *item : all(text)) {
+            const int role = roleOf(item);
+            if (role == QAccessible::StaticText || role == QAccessible::AlertMessage || role == QAccessible::Heading)
+                return true;
+        }
+        return false;
+    }
+
+    bool click(const QString &name)
+    {
+        QQuickItem *item = find(name);
+        if (!item)
+            return false;
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, centre.toPoint());
+        return true;
+    }
+
+    bool type(const QString &fieldHint, const QString &text)
+    {
+        if (!click(fieldHint))
+            return false;
+        for (const QChar c : text)
+            QTest::keyClick(view.get(), c.toLatin1());
+        return true;
+    }
+
+    // Sets the screenshot aside when MIRELUNE_SCREENSHOTS names a directory (looked at by eye).
+    void shot(const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("MIRELUNE_SCREENSHOTS");
+        if (dir.isEmpty())
+            return;
+        QTest::qWait(400); // let transitions settle for the picture only
+        view->grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+
+    void showLogin()
+    {
+        // Let a transition of the previous test end before the stack is reset.
+        QObject *stack = view->contentItem()->findChild<QObject *>(QStringLiteral("rootStack"));
+        QVERIFY(stack);
+        QTRY_VERIFY(!stack->property("busy").toBool());
+        authNavigatorKey()->start(QStringLiteral("/login"));
+        QTRY_VERIFY(find(QStringLiteral("登 录")));
+        QTRY_COMPARE(all(QStringLiteral("登 录")).size(), 1);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        ConsoleCapture::install();
+        AuthService::setOrigins(server.origin(), server.origin());
+        session = std::make_unique<TestSession>();
+        view = std::make_unique<QQuickView>();
+        view->resize(400, 800);
+        mirelune_install_root(view.get());
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    }
+
+    void init()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+        server.reset();
+        session = std::make_unique<TestSession>();
+        Messages::instance().show(QString());
+        showLogin();
+    }
+
+    void cleanupTestCase()
+    {
+        view.reset();
+        for (const QString &secret : {TestSecrets::password, TestSecrets::newPassword, TestSecrets::code,
+                                      TestSecrets::tokenHeader})
+            QVERIFY2(!ConsoleCapture::contains(secret), qPrintable(secret));
+    }
+
+    void loginShowsEveryControlByName()
+    {
+        for (const char *name : {"Mirelune", "登录您的账号", "请输入手机号", "请输入密码", "同意", "用户协议", "隐私政策",
+                                 "登 录", "还没有账号？", "立即注册", "忘记密码？", "显示密码"})
+            QVERIFY2(find(QString::fromUtf8(name)), name);
+        // A password field is read out by its description.
+        QObject *password = accessibleOf(find(QStringLiteral("请输入密码")));
+        QCOMPARE(password->property("description").toString(), QStringLiteral("请输入密码"));
+        QVERIFY(!showsText(QStringLiteral("请输入手机号")));
+        shot(QStringLiteral("login"));
+    }
+
+    void loginChecksOnlyWhenPressedAndAgreed()
+    {
+        QVERIFY(type(QStringLiteral("请输入手机号"), QStringLiteral("123")));
+        QVERIFY(!showsText(QStringLiteral("请输入有效的手机号")));
+        QVERIFY(click(QStringLiteral("登 录"))); // disabled: nothing happens
+        QVERIFY(!showsText(QStringLiteral("请输入有效的手机号")));
+        QVERIFY(click(QStringLiteral("同意")));
+        QVERIFY(click(QStringLiteral("登 录")));
+        QTRY_VERIFY(showsText(QStringLiteral("请输入有效的手机号")));
+        QVERIFY(showsText(QStringLiteral("请输入密码")));
+        QCOMPARE(server.requests().size(), 0);
+        shot(QStringLiteral("login-checks"));
+    }
+
+    void wrongPasswordShowsTheBanner()
+    {
+        answer(server, "POST", "/api/auth/login", 401, R"({"message":"用户名或密码错误"})");
+        QVERIFY(type(QStringLiteral("请输入手机号"), QStringLiteral("13812345678")));
+        QVERIFY(click(QStringLiteral("同意")));
+        QVERIFY(type(QStringLiteral("请输入密码"), TestSecrets::password));
+        QTest::keyClick(view.get(), Qt::Key_Return); // Enter signs in
+        QTRY_VERIFY(showsText(QStringLiteral("登录失败: 用户名或密码错误")));
+        QCOMPARE(authNavigatorKey()->current(), QStringLiteral("LoginScreen"));
+        shot(QStringLiteral("login-banner"));
+    }
+
+    void enterDoesNothingWithoutAgreement()
+    {
+        acceptLogin(server);
+        QVERIFY(type(QStringLiteral("请输入手机号"), QStringLiteral("13812345678")));
+        QVERIFY(type(QStringLiteral("请输入密码"), TestSecrets::password));
+        QTest::keyClick(view.get(), Qt::Key_Return);
+        QTest::qWait(0);
+        QCOMPARE(server.requests().size(), 0);
+    }
+
+    void tabMovesThroughTheFieldsInOrder()
+    {
+        QVERIFY(click(QStringLiteral("请输入手机号")));
+        QVERIFY(find(QStringLiteral("请输入手机号"))->hasActiveFocus());
+        QTest::keyClick(view.get(), Qt::Key_Tab);
+        QVERIFY(find(QStringLiteral("请输入密码"))->hasActiveFocus());
+        QTest::keyClick(view.get(), Qt::Key_Tab);
+        QVERIFY(find(QStringLiteral("同意"))->hasActiveFocus());
+        QTest::keyClick(view.get(), Qt::Key_Space);
+        QTRY_VERIFY(find(QStringLiteral("同意"))->property("checked").toBool());
+        QTest::keyClick(view.get(), Qt::Key_Tab);
+        QVERIFY(find(QStringLiteral("用户协议"))->hasActiveFocus());
+        QTest::keyClick(view.get(), Qt::Key_Tab);
+        QVERIFY(find(QStringLiteral("隐私政策"))->hasActiveFocus());
+        QTest::keyClick(view.get(), Qt::Key_Tab);
+        QVERIFY(find(QStringLiteral("登 录"))->hasActiveFocus());
+    }
+
+    void eyeButtonShowsThePassword()
+    {
+        QVERIFY(type(QStringLiteral("请输入密码"), QStringLiteral("abc")));
+        QQuickItem *field = find(QStringLiteral("请输入密码"));
+        QCOMPARE(field->property("displayText").toString(), QString(3, field->property("passwordCharacter").toString().at(0)));
+        QVERIFY(click(QStringLiteral("显示密码")));
+        QTRY_COMPARE(field->property("displayText").toString(), QStringLiteral("abc"));
+        QVERIFY(find(QStringLiteral("隐藏密码")));
+    }
+
+    void signInReplacesLoginWithHome()
+    {
+        acceptLogin(server);
+        QVERIFY(type(QStringLiteral("请输入手机号"), QStringLiteral(" 13812345678 ")));
+        QVERIFY(type(QStringLiteral("请输入密码"), TestSecrets::password));
+        QVERIFY(click(QStringLiteral("同意")));
+        QVERIFY(click(QStringLiteral("登 录")));
+        QTRY_COMPARE(authNavigatorKey()->screens(), QStringList({"HomeScreen", "HomeScreen"}));
+        for (const char *name : {"首页", "教程", "日历", "我的", "ListScreen", "不错过任何一个重要的日子 ✨", "通知"})
+            QTRY_VERIFY2(find(QString::fromUtf8(name)), name);
+        QTRY_VERIFY(!find(QStringLiteral("登 录")));
+        shot(QStringLiteral("home"));
+    }
+
+    void homeKeepsOnlyTheSelectedTab()
+    {
+        authNavigatorKey()->start(QStringLiteral("/"));
+        QTRY_VERIFY(find(QStringLiteral("ListScreen")));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // earlier screens
+        QPointer<QQuickItem> loader;
+        for (QQuickItem *candidate : view->contentItem()->findChildren<QQuickItem *>(QStringLiteral("tabScreen"))) {
+            if (candidate->isVisible())
+                loader = candidate;
+        }
+        QVERIFY(loader);
+        QPointer<QQuickItem> list = loader->property("item").value<QQuickItem *>();
+        QVERIFY(list);
+
+        QVERIFY(click(QStringLiteral("首页"))); // already shown: stays
+        QCOMPARE(loader->property("item").value<QQuickItem *>(), list.data());
+
+        QVERIFY(click(QStringLiteral("日历")));
+        QTRY_VERIFY(find(QStringLiteral("CalendarScreen")));
+        QTRY_VERIFY(!list);
+        QVERIFY(!find(QStringLiteral("ListScreen")));
+        QVERIFY(find(QStringLiteral("日历"))->property("checked").toBool());
+        QVERIFY(!find(QStringLiteral("首页"))->property("checked").toBool());
+
+        QVERIFY(click(QStringLiteral("我的")));
+        QTRY_VERIFY(find(QStringLiteral("ProfileScreen")));
+        QPointer<QQuickItem> profile = loader->property("item").value<QQuickItem *>();
+        QVERIFY(click(QStringLiteral("我的"))); // made anew
+        QTRY_VERIFY(!profile);
+        QTRY_VERIFY(find(QStringLiteral("ProfileScreen")));
+
+        QVERIFY(click(QStringLiteral("教程")));
+        QTRY_VERIFY(find(QStringLiteral("TutorialListScreen")));
+        QVERIFY(click(QStringLiteral("首页")));
+        QTRY_VERIFY(find(QStringLiteral("ListScreen")));
+        QCOMPARE(server.requests().size(), 0);
+    }
+
+    void termsDialogShowsTheDocumentAndEscCloses()
+    {
+        answer(server, "GET", "/api/index", 200,
+               R"({"code":1,"msg":"ok","data":{"info":{"content":"<h3>用户协议</h3><p>第一条 欢迎使用 Mirelune &amp; 提醒服务。</p>"}}})");
+        QVERIFY(click(QStringLiteral("用户协议")));
+        QTRY_VERIFY(find(QStringLiteral("用户协议第一条 欢迎使用 Mirelune &amp; 提醒服务。")));
+        QVERIFY(find(QStringLiteral("关闭")));
+        QCOMPARE(server.requestsTo("/api/index").constFirst().query, QByteArray("id=1"));
+        shot(QStringLiteral("terms"));
+        QTest::keyClick(view.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!find(QStringLiteral("关闭")));
+        // The screen behind is unchanged.
+        QVERIFY(!find(QStringLiteral("同意"))->property("checked").toBool());
+
+        // Each opening fetches anew.
+        QVERIFY(click(QStringLiteral("用户协议")));
+        QTRY_COMPARE(server.requestsTo("/api/index").size(), 2);
+        QVERIFY(click(QStringLiteral("关闭")));
+        QTRY_VERIFY(!find(QStringLiteral("关闭")));
+    }
+
+    void termsDialogShowsAFailureUnchanged()
+    {
+        answer(server, "GET", "/api/index", 500, "{}");
+        QVERIFY(click(QStringLiteral("隐私政策")));
+        QTRY_VERIFY(find(QStringLiteral("加载失败，请稍后重试")));
+        QVERIFY(find(QStringLiteral("错误: Exception: 网络请求失败: Exception: HTTP 500")));
+        QVERIFY(find(QStringLiteral("隐私政策"))); // the title
+        QCOMPARE(server.requestsTo("/api/index").constFirst().query, QByteArray("id=2"));
+        shot(QStringLiteral("terms-failed"));
+        QVERIFY(click(QStringLiteral("关闭")));
+        QTRY_VERIFY(!find(QStringLiteral("关闭")));
+    }
+
+    void registerScreenCountsDownAfterACode()
+    {
+        QVERIFY(click(QStringLiteral("立即注册")));
+        QTRY_VERIFY(find(QStringLiteral("创建新账号")));
+        QTRY_VERIFY(!find(QStringLiteral("登 录")));
+        for (const char *name : {"请输入手机号", "请输入验证码", "发送验证码", "请输入密码", "请再次输入密码", "同意",
+                                 "用户协议", "隐私政策", "注 册", "已有账号？", "立即登录"})
+            QVERIFY2(find(QString::fromUtf8(name)), name);
+        shot(QStringLiteral("register"));
+
+        QVERIFY(click(QStringLiteral("发送验证码")));
+        QTRY_VERIFY(showsText(QStringLiteral("请输入手机号")));
+        QCOMPARE(server.requests().size(), 0);
+
+        answer(server, "POST", "/api/auth/send-sms", 200, R"({"message":"验证码发送成功"})");
+        QVERIFY(type(QStringLiteral("请输入手机号"), QStringLiteral("13812345678")));
+        QVERIFY(click(QStringLiteral("发送验证码")));
+        QTRY_VERIFY(find(QStringLiteral("重新发送(60s)")));
+        QTRY_VERIFY(showsText(QStringLiteral("验证码已发送，请注意查收")));
+        QVERIFY(!showsText(QStringLiteral("请输入手机号")));
+        QVERIFY(click(QStringLiteral("重新发送(60s)"))); // disabled while counting
+        QCOMPARE(server.requestsTo("/api/auth/send-sms").size(), 1);
+        shot(QStringLiteral("register-countdown"));
+
+        QVERIFY(click(QStringLiteral("注 册"))); // unticked agreement: nothing
+        QVERIFY(!showsText(QStringLiteral("请输入验证码")));
+        QVERIFY(click(QStringLiteral("同意")));
+        QVERIFY(click(QStringLiteral("注 册")));
+        QTRY_VERIFY(showsText(QStringLiteral("请输入验证码")));
+        QVERIFY(showsText(QStringLiteral("请确认密码")));
+
+        QVERIFY(click(QStringLiteral("立即登录"))); // a new login screen in its place
+        QTRY_VERIFY(find(QStringLiteral("登录您的账号")));
+        QTRY_VERIFY(!find(QStringLiteral("创建新账号")));
+        QCOMPARE(authNavigatorKey()->screens(), QStringList({"HomeScreen", "LoginScreen", "LoginScreen"}));
+    }
+
+    void forgotPasswordChecksAndGoesBack()
+    {
+        QVERIFY(click(QStringLiteral("忘记密码？")));
+        QTRY_VERIFY(find(QStringLiteral("重置您的密码")));
+        QTRY_VERIFY(!find(QStringLiteral("登 录")));
+        for (const char *name : {"请输入手机号", "请输入验证码", "发送验证码", "请输入新密码", "请再次输入新密码", "重置密码",
+                                 "返回登录"})
+            QVERIFY2(find(QString::fromUtf8(name)), name);
+        QVERIFY(!find(QStringLiteral("同意")));
+        shot(QStringLiteral("forgot"));
+
+        QVERIFY(type(QStringLiteral("请输入新密码"), QStringLiteral("abcdefg")));
+        QVERIFY(click(QStringLiteral("重置密码")));
+        QTRY_VERIFY(showsText(QStringLiteral("密码长度至少为8位")));
+        QVERIFY(showsText(QStringLiteral("请输入手机号")));
+        QVERIFY(showsText(QStringLiteral("请确认新密码")));
+        QCOMPARE(server.requests().size(), 0);
+        shot(QStringLiteral("forgot-checks"));
+
+        QVERIFY(click(QStringLiteral("返回登录")));
+        QTRY_VERIFY(find(QStringLiteral("登录您的账号")));
+        QCOMPARE(authNavigatorKey()->screens(), QStringList({"HomeScreen", "LoginScreen"}));
+    }
+
+    void resetSucceedsBackOnLoginWithMessage()
+    {
+        answer(server, "POST", "/api/auth/reset-password", 200, R"({"message":"密码重置成功"})");
+        QVERIFY(click(QStringLiteral("忘记密码？")));
+        QTRY_VERIFY(find(QStringLiteral("重置您的密码")));
+        QTRY_VERIFY(!find(QStringLiteral("登 录")));
+        QVERIFY(type(QStringLiteral("请输入手机号"), QStringLiteral("13812345678")));
+        QVERIFY(type(QStringLiteral("请输入验证码"), TestSecrets::code));
+        QVERIFY(type(QStringLiteral("请输入新密码"), TestSecrets::newPassword));
+        QVERIFY(type(QStringLiteral("请再次输入新密码"), TestSecrets::newPassword));
+        QTest::keyClick(view.get(), Qt::Key_Return);
+        QTRY_VERIFY(find(QStringLiteral("登录您的账号")));
+        QTRY_VERIFY(showsText(QStringLiteral("密码重置成功，请使用新密码登录")));
+        QCOMPARE(authNavigatorKey()->screens(), QStringList({"HomeScreen", "LoginScreen"}));
+    }
+
+    void loadingFigureShowsItsMessage()
+    {
+        QQmlComponent component(view->engine());
+        component.setData("import QtQuick\nimport Mirelune\nCustomLoadingAnimation { message: \"正在加载...\"; size: 60 }",
+                          QUrl(QStringLiteral("qrc:/Mirelune/tests/Loading.qml")));
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        auto *figure = qobject_cast<QQuickItem *>(object.get());
+        figure->setParentItem(view->contentItem());
+        QQuickItem *shown = find(QStringLiteral("正在加载..."));
+        QVERIFY(shown);
+        QCOMPARE(roleOf(shown), int(QAccessible::Indicator));
+        QCOMPARE(figure->property("size").toReal(), 60.0);
+    }
+};
+
+QTEST_MAIN(ScreensQmlTest)
+#include "tst_screens_qml.moc"
