@@ -9,3 +9,8 @@ mirelune_add_test(tst_usage_record ${CMAKE_CURRENT_LIST_DIR}/tst_usage_record.cp
 mirelune_add_test(tst_iso_date_time ${CMAKE_CURRENT_LIST_DIR}/tst_iso_date_time.cpp)
 mirelune_add_test(tst_api_events ${CMAKE_CURRENT_LIST_DIR}/tst_api_events.cpp)
 mirelune_add_test(tst_api_content ${CMAKE_CURRENT_LIST_DIR}/tst_api_content.cpp)
+
+# libFuzzer with clang cannot join the gcc build: the script builds its own small project
+# (tests/fuzz) and runs every target for a short while. Skipped when clang is missing.
+add_test(NAME fuzz_records COMMAND ${CMAKE_CURRENT_LIST_DIR}/../scripts/fuzz.sh ${CMAKE_BINARY_DIR}/fuzz 20)
+set_tests_properties(fuzz_records PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
