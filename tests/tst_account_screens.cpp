@@ -20,6 +20,9 @@ class AccountScreensTest : public QObject
     Q_OBJECT
 
     ScriptedServer server;
+    std::unique_ptr<QSignalSpy> messages; // message bars shown during the test
+
+    QString lastMessage() const { return messages->isEmpty() ? QString() : messages->constLast().at(0).toString(); }
 
     static QString sentMember(const RecordedRequest &request, const char *member)
     {
@@ -52,7 +55,7 @@ private Q_SLOTS:
     {
         server.reset();
         ConsoleCapture::clear();
-        Messages::instance().show(QString());
+        messages = std::make_unique<QSignalSpy>(&Messages::instance(), &Messages::shown);
     }
 
     void cleanup()
@@ -518,7 +521,7 @@ private Q_SLOTS:
         state->setPhone(QStringLiteral("13812345678"));
         state->sendSmsCode();
         QTRY_VERIFY(state->countdownScheduled());
-        QCOMPARE(Messages::instance().lastText(), QStringLiteral("验证码已发送，请注意查收"));
+        QCOMPARE(lastMessage(), QStringLiteral("验证码已发送，请注意查收"));
         QCOMPARE(state->countdown(), 60);
         QVERIFY(!state->loading());
         QVERIFY(state->errorMessage().isEmpty());
@@ -580,7 +583,7 @@ private Q_SLOTS:
         // The chain finds 0 at its first tick and ends.
         state->tick();
         QVERIFY(!state->countdownScheduled());
-        QVERIFY(Messages::instance().lastText().isEmpty());
+        QVERIFY(lastMessage().isEmpty());
     }
 
     void codeResponseAfterCloseChangesNothing_data() { countdownRunsFrom60AfterTheRequestEnds_data(); }
@@ -598,7 +601,7 @@ private Q_SLOTS:
         waitForRequests("/api/auth/send-sms", 1);
         QTRY_VERIFY(ConsoleCapture::contains(QStringLiteral("短信接口响应数据")));
         settle();
-        QVERIFY(Messages::instance().lastText().isEmpty());
+        QVERIFY(lastMessage().isEmpty());
     }
 
     // ---- reset ----
@@ -664,7 +667,7 @@ private Q_SLOTS:
         QVERIFY(state.loading());
         QVERIFY(!state.codeButtonEnabled());
         QTRY_COMPARE(navigator->screens(), QStringList({"HomeScreen", "LoginScreen"}));
-        QCOMPARE(Messages::instance().lastText(), QStringLiteral("密码重置成功，请使用新密码登录"));
+        QCOMPARE(lastMessage(), QStringLiteral("密码重置成功，请使用新密码登录"));
         const RecordedRequest sent = server.requestsTo("/api/auth/reset-password").constFirst();
         QCOMPARE(sentMember(sent, "newPassword"), typed);
         QCOMPARE(sentMember(sent, "phoneNumber"), QStringLiteral("13812345678"));
@@ -758,7 +761,7 @@ private Q_SLOTS:
         QTRY_VERIFY(ConsoleCapture::contains(QStringLiteral("重置密码成功")));
         settle();
         QCOMPARE(navigator->screens(), QStringList({"HomeScreen", "LoginScreen"}));
-        QVERIFY(Messages::instance().lastText().isEmpty());
+        QVERIFY(lastMessage().isEmpty());
     }
 
     void registerResponseAfterCloseChangesNothing()

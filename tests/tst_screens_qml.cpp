@@ -155,7 +155,6 @@ private Q_SLOTS:
         QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
         server.reset();
         session = std::make_unique<TestSession>();
-        Messages::instance().show(QString());
         showLogin();
     }
 
