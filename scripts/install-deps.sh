@@ -12,7 +12,7 @@ packages=(
   qml6-module-qtquick-dialogs
   qt6-translations-l10n qcoro-qt6-dev qtkeychain-qt6-dev libsecret-1-0
   nlohmann-json3-dev libicu-dev liblitehtml-dev libgumbo-dev
-  fonts-noto-cjk fonts-material-design-icons-iconfont
+  fonts-noto-cjk fonts-noto-color-emoji fonts-material-design-icons-iconfont
   libcpp-httplib-dev libsqlite3-dev libssl-dev libsodium-dev
   libbenchmark-dev
   xvfb xauth imagemagick gnome-keyring libsecret-tools dbus dbus-x11

@@ -16,6 +16,8 @@ Item {
     property alias text: label.text
 
     function show(message, colour, durationMs, isFloating) {
+        if (!message)
+            return
         label.text = message
         box.color = colour.a > 0 ? colour : "#323232"
         floating = isFloating

@@ -29,11 +29,12 @@ Rectangle {
                     items.push(urls[i])
                 stack.push(items, StackView.Immediate)
             } else if (op === "push") {
-                stack.push(urls[0], properties)
+                stack.push(urls[0], properties, StackView.Immediate)
             } else if (op === "replace") {
-                stack.replace(urls[0], properties)
+                stack.replace(urls[0], properties, StackView.Immediate)
             } else if (op === "pop") {
-                stack.pop()
+                // Immediate, so a reset that follows never meets a screen still animating out.
+                stack.pop(StackView.Immediate)
             }
         }
     }
