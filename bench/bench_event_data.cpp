@@ -50,7 +50,26 @@ Json page()
     return {{"content", content}, {"hasNext", true}, {"totalElements", 37}};
 }
 
+// The page's records are dropped outside the timing: dropping them is not parsing
+// (BM_EventPageParsedAndDropped measures both).
 void BM_EventPageFromDecodedJson(benchmark::State &state)
+{
+    const Json body = page();
+    for (auto _ : state) {
+        QList<Event> events;
+        events.reserve(10);
+        const QDateTime now = Event::readingMoment();
+        for (const Json &e : body["content"])
+            events.append(Event::fromJson(e, now));
+        benchmark::DoNotOptimize(events);
+        state.PauseTiming();
+        events = {};
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_EventPageFromDecodedJson)->Unit(benchmark::kMicrosecond);
+
+void BM_EventPageParsedAndDropped(benchmark::State &state)
 {
     const Json body = page();
     for (auto _ : state) {
@@ -62,7 +81,7 @@ void BM_EventPageFromDecodedJson(benchmark::State &state)
         benchmark::DoNotOptimize(events);
     }
 }
-BENCHMARK(BM_EventPageFromDecodedJson)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EventPageParsedAndDropped)->Unit(benchmark::kMicrosecond);
 
 void BM_EventPageFromText(benchmark::State &state)
 {

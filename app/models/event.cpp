@@ -18,7 +18,7 @@ using json_fields::variantOf;
 namespace {
 
 enum ConfigKey : size_t { cId, cEventId, cReminderDays, cReminderTime, cReminderOrder, cType, cSendSms, cSendEmail, cSendVoice, cSendWechat };
-constexpr std::array<std::string_view, 10> kConfigKeys = {
+constexpr json_fields::KeySet<10> kConfigKeys = std::array<std::string_view, 10>{
     "id", "eventId", "reminderDays", "reminderTime", "reminderOrder", "type",
     "sendSms", "sendEmail", "sendVoice", "sendWechat"};
 
@@ -27,7 +27,7 @@ enum EventKey : size_t {
     eSolarYear, eSolarMonth, eSolarDay, eLunarYear, eLunarMonth, eLunarDay,
     eRepeatType, eRepeatInterval, eStatus, eUserId, eNextReminderDate, eCreatedAt,
     eUpdatedAt, eReminderConfigs, eCustomDataList};
-constexpr std::array<std::string_view, 22> kEventKeys = {
+constexpr json_fields::KeySet<22> kEventKeys = std::array<std::string_view, 22>{
     "id", "title", "category", "description", "reminder", "tag", "daysDisplayText",
     "solarYear", "solarMonth", "solarDay", "lunarYear", "lunarMonth", "lunarDay",
     "repeatType", "repeatInterval", "status", "userId", "nextReminderDate", "createdAt",
@@ -35,6 +35,7 @@ constexpr std::array<std::string_view, 22> kEventKeys = {
 
 constexpr std::array<ReminderType, 5> kReminderTypes = {
     ReminderType::sms, ReminderType::email, ReminderType::voice, ReminderType::wechat, ReminderType::app};
+constexpr std::array<std::string_view, 5> kReminderTypeNames = {"sms", "email", "voice", "wechat", "app"};
 
 QVariant toVariant(const Json &json)
 {
@@ -126,9 +127,17 @@ ReminderConfig ReminderConfig::fromJson(const Json &json)
     c.reminderDays = r.integer(cReminderDays);
     c.reminderTime = r.text(cReminderTime);
     c.reminderOrder = r.integer(cReminderOrder);
-    // Any JSON value is compared by its text: a number or "WECHAT" names no channel.
-    if (const Json *type = r.find(cType))
-        c.type = reminderTypeFromName(type->is_string() ? fromStd(type->get_ref<const std::string &>()) : jsonText(*type));
+    // Any JSON value is compared by its text: a number or "WECHAT" names no channel,
+    // and no text but a string can equal a name.
+    if (const Json *type = r.find(cType); type && type->is_string()) {
+        const std::string &name = type->get_ref<const std::string &>();
+        for (ReminderType t : kReminderTypes) {
+            if (name == kReminderTypeNames[size_t(t)]) {
+                c.type = t;
+                break;
+            }
+        }
+    }
     c.sendSms = r.integer(cSendSms);
     c.sendEmail = r.integer(cSendEmail);
     c.sendVoice = r.integer(cSendVoice);

@@ -1,7 +1,7 @@
 #pragma once
 // Strict readers for the members of one JSON object, shared by the event-data records.
 // One pass over the object files each declared member under its index; the record then
-// reads its fields by index (an enum in the order of its key array).
+// reads its fields by index (an enum in the order of its key set).
 // Absent and null read alike; a member of another kind raises Failure (kind Format)
 // naming the record and the member.
 #include "failure.h"
@@ -18,31 +18,75 @@
 
 namespace json_fields {
 
+// The member names a record reads, with a small open-addressing table built at compile time,
+// so that filing a member costs one hash and usually one comparison.
+template<size_t N>
+class KeySet
+{
+public:
+    static_assert(N < 64, "the table holds fewer than 64 keys");
+
+    consteval KeySet(const std::array<std::string_view, N> &keys)
+        : m_keys(keys)
+    {
+        for (auto &slot : m_table)
+            slot = kEmpty;
+        for (size_t i = 0; i < N; ++i) {
+            size_t h = hash(keys[i]) & kMask;
+            while (m_table[h] != kEmpty)
+                h = (h + 1) & kMask;
+            m_table[h] = quint8(i);
+        }
+    }
+
+    static constexpr size_t size() { return N; }
+    std::string_view name(size_t i) const { return m_keys[i]; }
+
+    // The index of a key, or N when the record does not read it.
+    size_t find(std::string_view key) const
+    {
+        for (size_t h = hash(key) & kMask;; h = (h + 1) & kMask) {
+            const quint8 i = m_table[h];
+            if (i == kEmpty)
+                return N;
+            if (m_keys[i] == key)
+                return i;
+        }
+    }
+
+private:
+    static constexpr size_t kMask = 63;
+    static constexpr quint8 kEmpty = 0xFF;
+
+    // Length and three letters tell the record keys apart well enough; probing does the rest.
+    static constexpr size_t hash(std::string_view key)
+    {
+        if (key.empty())
+            return 0;
+        return key.size() * 131 + quint8(key.front()) * 7 + quint8(key.back()) * 3 + quint8(key[key.size() / 2]);
+    }
+
+    std::array<std::string_view, N> m_keys;
+    std::array<quint8, kMask + 1> m_table{};
+};
+
 template<size_t N>
 class Reader
 {
 public:
     // what: the record's name in messages ("事件", "提醒记录", ...); keys: the members read.
-    Reader(const Json &object, const char *what, const std::array<std::string_view, N> &keys)
+    Reader(const Json &object, const char *what, const KeySet<N> &keys)
         : m_what(what)
         , m_keys(keys)
     {
         if (!object.is_object())
             throw Failure(QStringLiteral("%1数据格式错误: 不是JSON对象").arg(QString::fromUtf8(what)), Failure::Kind::Format);
-        // Members mostly arrive in the declared order: each search starts after the last match.
-        size_t next = 0;
         for (auto it = object.begin(); it != object.end(); ++it) {
             if (it->is_null())
                 continue;
-            const std::string_view key = it.key();
-            for (size_t n = 0; n < N; ++n) {
-                const size_t i = (next + n) % N;
-                if (m_keys[i].size() == key.size() && m_keys[i] == key) {
-                    m_values[i] = &*it;
-                    next = i + 1;
-                    break;
-                }
-            }
+            const size_t i = m_keys.find(it.key());
+            if (i < N)
+                m_values[i] = &*it;
         }
     }
 
@@ -53,7 +97,7 @@ public:
     {
         throw Failure(QStringLiteral("%1数据格式错误: %2 %3")
                           .arg(QString::fromUtf8(m_what),
-                               QString::fromUtf8(m_keys[key].data(), qsizetype(m_keys[key].size())),
+                               QString::fromUtf8(m_keys.name(key).data(), qsizetype(m_keys.name(key).size())),
                                QString::fromUtf8(problem)),
                       Failure::Kind::Format);
     }
@@ -155,7 +199,7 @@ public:
 
 private:
     const char *m_what;
-    const std::array<std::string_view, N> &m_keys;
+    const KeySet<N> &m_keys;
     std::array<const Json *, N> m_values{};
 };
 

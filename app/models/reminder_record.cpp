@@ -10,7 +10,7 @@ namespace {
 
 enum Key : size_t {
     kId, kEventId, kEventTitle, kReminderDate, kReminderType, kReminderTypeText, kStatus, kReminderConfigId, kReminderDays, kReminderTime, kReminderOrder, kSmsResult, kVoiceResult, kEmailResult, kWechatResult, kErrorMessage, kResultSummary, kCreatedAt, kUpdatedAt};
-constexpr std::array<std::string_view, 19> kKeys = {
+constexpr json_fields::KeySet<19> kKeys = std::array<std::string_view, 19>{
     "id", "eventId", "eventTitle", "reminderDate", "reminderType", "reminderTypeText", "status",
     "reminderConfigId", "reminderDays", "reminderTime", "reminderOrder", "smsResult", "voiceResult",
     "emailResult", "wechatResult", "errorMessage", "resultSummary", "createdAt", "updatedAt"};

@@ -9,11 +9,11 @@ using json_fields::variantOf;
 namespace {
 
 enum RecordKey : size_t { rId, rUserId, rType, rPhone, rEventId, rReminderRecordId, rEventTitle, rStatus, rErrorMessage, rCreatedAt };
-constexpr std::array<std::string_view, 10> kRecordKeys = {
+constexpr json_fields::KeySet<10> kRecordKeys = std::array<std::string_view, 10>{
     "id", "userId", "type", "phone", "eventId", "reminderRecordId", "eventTitle", "status", "errorMessage", "createdAt"};
 
 enum PageKey : size_t { pContent, pPage, pTotalElements, pHasNext, pSize, pTotalPages, pHasPrevious };
-constexpr std::array<std::string_view, 7> kPageKeys = {
+constexpr json_fields::KeySet<7> kPageKeys = std::array<std::string_view, 7>{
     "content", "page", "totalElements", "hasNext", "size", "totalPages", "hasPrevious"};
 
 } // namespace
