@@ -3,7 +3,9 @@
 #include "event.h"
 #include "failure.h"
 
-#include <QMetaProperty>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlExpression>
 #include <QTest>
 
 Q_DECLARE_METATYPE(ReminderType)
@@ -374,26 +376,38 @@ private slots:
         QCOMPARE(Event::fromJson(json).repeatText(), text);
     }
 
-    // What QML reads: gadget properties, optional values as null, nested configurations as gadgets.
-    void gadgetProperties()
+    // What the screens read from QML: gadget properties, absent values as null, nested gadgets.
+    void readFromQml_data()
     {
-        const Event e = Event::fromJson(parse(R"({"id": 3, "category": 4, "reminderConfigs": [{"sendWechat": 1}],
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("title") << "ev.title" << QVariant(QStringLiteral("生日"));
+        QTest::newRow("category name") << "ev.categoryName" << QVariant(QStringLiteral("健康管理"));
+        QTest::newRow("light colour") << "ev.categoryLightColor == Qt.rgba(0x5a/255, 0xc8/255, 0xfb/255, 0x20/255)" << QVariant(true);
+        QTest::newRow("absent is null") << "ev.solarYear === null && ev.nextReminderDate === null" << QVariant(true);
+        QTest::newRow("present optional") << "ev.category" << QVariant(4);
+        QTest::newRow("date text") << "ev.dateText" << QVariant(QStringLiteral("农历 · 八月十五 "));
+        QTest::newRow("nested config") << "ev.reminderConfigs[0].smsOn && !ev.reminderConfigs[0].emailOn" << QVariant(true);
+        QTest::newRow("config type") << "ev.reminderConfigs[0].type" << QVariant(QStringLiteral("app"));
+        QTest::newRow("custom entry") << "ev.customDataList[0].dataValue" << QVariant(QStringLiteral("v"));
+        QTest::newRow("created at") << "ev.createdAt.getFullYear()" << QVariant(2025);
+        QTest::newRow("repeat text") << "ev.repeatText" << QVariant(QStringLiteral("每年重复"));
+    }
+
+    void readFromQml()
+    {
+        QFETCH(QString, expression);
+        QFETCH(QVariant, value);
+        const Event e = Event::fromJson(parse(R"({"id": 3, "title": "生日", "category": 4, "lunarMonth": 8, "lunarDay": 15,
+                                                  "repeatType": "YEARLY", "createdAt": "2025-03-08T09:00:00",
+                                                  "reminderConfigs": [{"sendSms": 1}],
                                                   "customDataList": [{"dataKey": "k", "dataValue": "v"}]})"));
-        auto read = [&e](const char *name) {
-            const QMetaObject &mo = Event::staticMetaObject;
-            const int index = mo.indexOfProperty(name);
-            return index < 0 ? QVariant(QStringLiteral("<missing>")) : mo.property(index).readOnGadget(&e);
-        };
-        QCOMPARE(read("categoryName").toString(), QStringLiteral("健康管理"));
-        QVERIFY(read("solarYear").isNull());
-        QCOMPARE(read("dateText").toString(), QStringLiteral("2025年1月1日"));
-        const QVariantList configs = read("reminderConfigs").toList();
-        QCOMPARE(configs.size(), 1);
-        const ReminderConfig config = configs.first().value<ReminderConfig>();
-        const QMetaObject &cmo = ReminderConfig::staticMetaObject;
-        QCOMPARE(cmo.property(cmo.indexOfProperty("wechatOn")).readOnGadget(&config).toBool(), true);
-        QCOMPARE(read("customDataList").toList().first().toMap().value(QStringLiteral("dataValue")).toString(),
-                 QStringLiteral("v"));
+        QQmlEngine engine;
+        engine.rootContext()->setContextProperty(QStringLiteral("ev"), QVariant::fromValue(e));
+        QQmlExpression qml(engine.rootContext(), nullptr, expression);
+        const QVariant result = qml.evaluate();
+        QVERIFY2(!qml.hasError(), qPrintable(qml.error().toString()));
+        QCOMPARE(result.toString(), value.toString());
     }
 };
 

@@ -41,6 +41,7 @@ QVariant toVariant(const Json &json)
 {
     switch (json.type()) {
     case Json::value_t::null:
+        return QVariant::fromValue(nullptr);
     case Json::value_t::discarded:
         return {};
     case Json::value_t::boolean:
@@ -340,7 +341,7 @@ QVariant Event::updatedAtValue() const { return variantOf(updatedAt); }
 QVariant Event::reminderConfigsValue() const
 {
     if (!reminderConfigs)
-        return {};
+        return QVariant::fromValue(nullptr);
     QVariantList list;
     list.reserve(reminderConfigs->size());
     for (const ReminderConfig &c : *reminderConfigs)
@@ -351,7 +352,7 @@ QVariant Event::reminderConfigsValue() const
 QVariant Event::customDataListValue() const
 {
     if (!customDataList)
-        return {};
+        return QVariant::fromValue(nullptr);
     QVariantList list;
     list.reserve(customDataList->size());
     for (const Json &entry : *customDataList)

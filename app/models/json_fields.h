@@ -214,16 +214,16 @@ inline Json orNull(const std::optional<QString> &value)
     return value ? Json(toStd(*value)) : Json(nullptr);
 }
 
-// What QML reads for an optional field: the value, or null.
+// What QML reads for an optional field: the value, or null (an empty QVariant would read as undefined).
 template<typename T>
 QVariant variantOf(const std::optional<T> &value)
 {
-    return value ? QVariant::fromValue(*value) : QVariant();
+    return value ? QVariant::fromValue(*value) : QVariant::fromValue(nullptr);
 }
 
 inline QVariant variantOf(const std::optional<IsoDateTime> &value)
 {
-    return value ? QVariant(value->toDateTime()) : QVariant();
+    return value ? QVariant(value->toDateTime()) : QVariant::fromValue(nullptr);
 }
 
 } // namespace json_fields
