@@ -589,36 +589,42 @@ QCoro::Task<LoginResponse> AuthService::registerUser(QString username, QString p
     }
 }
 
-QCoro::Task<void> AuthService::sendSmsCode(QString phoneNumber)
+namespace {
+
+// A POST whose 200 answer counts only with one exact "message"; sending an SMS code and
+// resetting a password differ only in their texts.
+struct MessageCall {
+    QString path;
+    QString name;          // "短信接口", "密码重置接口"
+    QString success;       // the one "message" that means it worked
+    QString fallback;      // when the answer has no "message"
+    QString errorLabel;    // console label of a failure
+    QString retryLater;    // for an answer of an unexpected shape
+};
+
+// prepare() checks the input, logs, and yields the body; its failures take the same road.
+QCoro::Task<void> postForMessage(MessageCall call, std::function<Json()> prepare)
 {
     try {
-        if (phoneNumber.size() != 11 || !phonePattern().match(phoneNumber).hasMatch())
-            throw Failure(QStringLiteral("请输入有效的手机号"));
-        const QString address = baseUrl() + QStringLiteral("/api/auth/send-sms");
-        console(QStringLiteral("开始发送短信验证码到手机号: ") + phoneNumber);
-        console(QStringLiteral("请求URL: ") + address);
-        Json body = Json::object();
-        body["phoneNumber"] = toStd(phoneNumber);
-        body["purpose"] = "REGISTER";
-        HttpRequest request = accountRequest(
-            "POST", QStringLiteral("/api/auth/send-sms"), body, QStringLiteral("网络连接超时，请检查网络"));
+        const Json body = prepare();
+        HttpRequest request = accountRequest("POST", call.path, body, QStringLiteral("网络连接超时，请检查网络"));
         const HttpResponse response = co_await HttpClient::send(std::move(request));
-        console(QStringLiteral("短信接口响应状态码: %1").arg(response.statusCode));
-        console(QStringLiteral("短信接口响应内容: ") + bodyText(response));
+        console(call.name + QStringLiteral("响应状态码: %1").arg(response.statusCode));
+        console(call.name + QStringLiteral("响应内容: ") + bodyText(response));
         const Json data = decodeBody(response);
         if (!data.is_object())
             throw std::runtime_error("unexpected response shape");
         if (response.statusCode == 200) {
-            console(QStringLiteral("短信接口响应数据: ") + maskSecrets(jsonText(data)));
+            console(call.name + QStringLiteral("响应数据: ") + maskSecrets(jsonText(data)));
             const auto message = messageMember(data);
-            if (message != QStringLiteral("验证码发送成功"))
-                throw Failure(message.value_or(QStringLiteral("发送验证码失败")));
+            if (message != call.success)
+                throw Failure(message.value_or(call.fallback));
             co_return;
         }
-        console(QStringLiteral("短信接口错误响应: ") + maskSecrets(jsonText(data)));
-        throw Failure(messageMember(data).value_or(QStringLiteral("发送验证码失败")));
+        console(call.name + QStringLiteral("错误响应: ") + maskSecrets(jsonText(data)));
+        throw Failure(messageMember(data).value_or(call.fallback));
     } catch (const Failure &f) {
-        console(QStringLiteral("Send SMS error: ") + f.printable());
+        console(call.errorLabel + f.printable());
         console(QStringLiteral("错误类型: ") + f.kindName());
         if (f.kind() == Failure::Kind::Network) {
             logNetworkFailure(f);
@@ -626,59 +632,55 @@ QCoro::Task<void> AuthService::sendSmsCode(QString phoneNumber)
         }
         throw;
     } catch (const std::exception &e) {
-        console(QStringLiteral("Send SMS error: ") + QString::fromUtf8(e.what()));
+        console(call.errorLabel + QString::fromUtf8(e.what()));
         console(QStringLiteral("错误类型: unexpected"));
-        throw Failure(QStringLiteral("发送验证码失败，请稍后重试"));
+        throw Failure(call.retryLater);
     }
+}
+
+} // namespace
+
+QCoro::Task<void> AuthService::sendSmsCode(QString phoneNumber)
+{
+    const MessageCall call{QStringLiteral("/api/auth/send-sms"), QStringLiteral("短信接口"),
+                           QStringLiteral("验证码发送成功"), QStringLiteral("发送验证码失败"),
+                           QStringLiteral("Send SMS error: "), QStringLiteral("发送验证码失败，请稍后重试")};
+    // Built before the co_await: gcc 12 mishandles temporaries inside co_await expressions.
+    std::function<Json()> prepare = [phoneNumber] {
+        if (phoneNumber.size() != 11 || !phonePattern().match(phoneNumber).hasMatch())
+            throw Failure(QStringLiteral("请输入有效的手机号"));
+        console(QStringLiteral("开始发送短信验证码到手机号: ") + phoneNumber);
+        console(QStringLiteral("请求URL: ") + baseUrl() + QStringLiteral("/api/auth/send-sms"));
+        Json body = Json::object();
+        body["phoneNumber"] = toStd(phoneNumber);
+        body["purpose"] = "REGISTER";
+        return body;
+    };
+    co_await postForMessage(call, std::move(prepare));
 }
 
 QCoro::Task<void> AuthService::resetPassword(QString phoneNumber, QString verificationCode, QString newPassword)
 {
-    try {
+    const MessageCall call{QStringLiteral("/api/auth/reset-password"), QStringLiteral("密码重置接口"),
+                           QStringLiteral("密码重置成功"), QStringLiteral("密码重置失败"),
+                           QStringLiteral("Reset password error: "), QStringLiteral("密码重置失败，请稍后重试")};
+    std::function<Json()> prepare = [phoneNumber, verificationCode, newPassword] {
         if (phoneNumber.size() != 11 || !phonePattern().match(phoneNumber).hasMatch())
             throw Failure(QStringLiteral("请输入有效的手机号"));
         if (verificationCode.size() != 6 || !codePattern().match(verificationCode).hasMatch())
             throw Failure(QStringLiteral("请输入6位数字验证码"));
         if (newPassword.size() < 8)
             throw Failure(QStringLiteral("密码长度至少8位"));
-        const QString address = baseUrl() + QStringLiteral("/api/auth/reset-password");
         console(QStringLiteral("开始重置密码，手机号: ") + phoneNumber);
-        console(QStringLiteral("请求URL: ") + address);
+        console(QStringLiteral("请求URL: ") + baseUrl() + QStringLiteral("/api/auth/reset-password"));
         console(QStringLiteral("新密码长度: %1").arg(newPassword.size()));
         Json body = Json::object();
         body["phoneNumber"] = toStd(phoneNumber);
         body["verificationCode"] = toStd(verificationCode);
         body["newPassword"] = toStd(newPassword);
-        HttpRequest request = accountRequest(
-            "POST", QStringLiteral("/api/auth/reset-password"), body, QStringLiteral("网络连接超时，请检查网络"));
-        const HttpResponse response = co_await HttpClient::send(std::move(request));
-        console(QStringLiteral("密码重置接口响应状态码: %1").arg(response.statusCode));
-        console(QStringLiteral("密码重置接口响应内容: ") + bodyText(response));
-        const Json data = decodeBody(response);
-        if (!data.is_object())
-            throw std::runtime_error("unexpected response shape");
-        if (response.statusCode == 200) {
-            console(QStringLiteral("密码重置接口响应数据: ") + maskSecrets(jsonText(data)));
-            const auto message = messageMember(data);
-            if (message != QStringLiteral("密码重置成功"))
-                throw Failure(message.value_or(QStringLiteral("密码重置失败")));
-            co_return;
-        }
-        console(QStringLiteral("密码重置接口错误响应: ") + maskSecrets(jsonText(data)));
-        throw Failure(messageMember(data).value_or(QStringLiteral("密码重置失败")));
-    } catch (const Failure &f) {
-        console(QStringLiteral("Reset password error: ") + f.printable());
-        console(QStringLiteral("错误类型: ") + f.kindName());
-        if (f.kind() == Failure::Kind::Network) {
-            logNetworkFailure(f);
-            throw Failure(QStringLiteral("网络连接失败，请检查网络"), Failure::Kind::Network, f.uri());
-        }
-        throw;
-    } catch (const std::exception &e) {
-        console(QStringLiteral("Reset password error: ") + QString::fromUtf8(e.what()));
-        console(QStringLiteral("错误类型: unexpected"));
-        throw Failure(QStringLiteral("密码重置失败，请稍后重试"));
-    }
+        return body;
+    };
+    co_await postForMessage(call, std::move(prepare));
 }
 
 QCoro::Task<std::optional<User>> AuthService::refreshUserInfo()
@@ -702,6 +704,20 @@ void AuthService::updateCurrentUser(const std::optional<QString> &email, const Q
         return;
     m_currentUser = m_currentUser->copyWith(username, email);
     notifyListeners();
+}
+
+User AuthService::userFromAnswer(const Json &data) const
+{
+    User user;
+    user.id = idMember(data);
+    if (user.id == 0 && m_token) {
+        user.id = JwtUtils::getUserIdFromToken(m_token->accessToken).value_or(0);
+        console(QStringLiteral("从JWT token获取到的用户ID: %1").arg(user.id));
+    }
+    user.username = textMember(data, "username").value_or(QString());
+    user.email = textMember(data, "email").value_or(QString());
+    user.phone = textMember(data, "phone").value_or(QString());
+    return user;
 }
 
 QCoro::Task<User> AuthService::getCurrentUserInfo()
@@ -729,18 +745,8 @@ QCoro::Task<User> AuthService::getCurrentUserInfo()
             if (!data.is_object())
                 throw Failure(QStringLiteral("服务器返回的数据格式错误"), Failure::Kind::Format);
             console(QStringLiteral("获取用户信息成功: ") + maskSecrets(jsonText(data)));
-            qint64 id = idMember(data);
-            if (id == 0 && m_token) {
-                id = JwtUtils::getUserIdFromToken(m_token->accessToken).value_or(0);
-                console(QStringLiteral("从JWT token获取到的用户ID: %1").arg(id));
-            }
-            console(QStringLiteral("用户ID: %1").arg(id));
-            User user;
-            user.id = id;
-            user.username = textMember(data, "username").value_or(QString());
-            user.email = textMember(data, "email").value_or(QString());
-            user.phone = textMember(data, "phone").value_or(QString());
-            found = user;
+            found = userFromAnswer(data);
+            console(QStringLiteral("用户ID: %1").arg(found->id));
         }
     } catch (const Failure &f) {
         console(QStringLiteral("获取用户信息失败: ") + f.printable());
@@ -803,17 +809,7 @@ QCoro::Task<User> AuthService::getUserByUsername(QString username)
         if (!data.is_object())
             throw Failure(QStringLiteral("服务器返回的数据格式错误"), Failure::Kind::Format);
         console(QStringLiteral("根据用户名查询用户信息成功: ") + maskSecrets(jsonText(data)));
-        qint64 id = idMember(data);
-        if (id == 0 && m_token) {
-            id = JwtUtils::getUserIdFromToken(m_token->accessToken).value_or(0);
-            console(QStringLiteral("从JWT token获取到的用户ID: %1").arg(id));
-        }
-        User user;
-        user.id = id;
-        user.username = textMember(data, "username").value_or(QString());
-        user.email = textMember(data, "email").value_or(QString());
-        user.phone = textMember(data, "phone").value_or(QString());
-        co_return user;
+        co_return userFromAnswer(data);
     } catch (const Failure &f) {
         console(QStringLiteral("根据用户名查询用户信息失败: ") + f.printable());
     }

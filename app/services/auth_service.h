@@ -82,6 +82,8 @@ private:
     QCoro::Task<User> getCurrentUserInfo();
     QCoro::Task<User> buildUserFromToken();
     QCoro::Task<User> getUserByUsername(QString username);
+    // The user in a "/api/auth/me" or look-up answer; id from the token when the answer has none.
+    User userFromAnswer(const Json &data) const;
 
     QCoro::Task<std::optional<QString>> readStoredToken();
     QCoro::Task<void> writeStoredToken(const QString &value);
