@@ -50,25 +50,30 @@ Json page()
     return {{"content", content}, {"hasNext", true}, {"totalElements", 37}};
 }
 
-// The page's records are dropped outside the timing: dropping them is not parsing
-// (BM_EventPageParsedAndDropped measures both).
+// As the event list reads a page: from the decoded answer it owns (custom entries move into the
+// records). Making that document and dropping the records stay outside the timing.
 void BM_EventPageFromDecodedJson(benchmark::State &state)
 {
     const Json body = page();
     for (auto _ : state) {
+        state.PauseTiming();
+        Json owned = body;
         QList<Event> events;
+        state.ResumeTiming();
         events.reserve(10);
         const QDateTime now = Event::readingMoment();
-        for (const Json &e : body["content"])
-            events.append(Event::fromJson(e, now));
+        for (Json &e : owned["content"])
+            events.append(Event::fromJson(std::move(e), now));
         benchmark::DoNotOptimize(events);
         state.PauseTiming();
         events = {};
+        owned = {};
         state.ResumeTiming();
     }
 }
 BENCHMARK(BM_EventPageFromDecodedJson)->Unit(benchmark::kMicrosecond);
 
+// The worst case: a document the reader does not own (every entry copied), records dropped in the loop.
 void BM_EventPageParsedAndDropped(benchmark::State &state)
 {
     const Json body = page();

@@ -135,6 +135,20 @@ private slots:
         QCOMPARE(e.solarDate, QDate(2025, 1, 1));
     }
 
+    // Reading from a document the caller gives up moves the custom entries; the record is the same.
+    void ownedDocumentReadsTheSame()
+    {
+        const Json source = parse(R"({"id": 5, "title": "t", "customDataList": [{"dataKey": "a", "dataValue": "很长的一段说明文字", "dataOrder": 2}],
+                                      "reminderConfigs": [{"type": "email", "sendEmail": 1}]})");
+        const Event copied = Event::fromJson(source, kNow);
+        Json owned = source;
+        const Event moved = Event::fromJson(std::move(owned), kNow);
+        QVERIFY(moved.customDataList == copied.customDataList);
+        QCOMPARE(moved.customDataList->first().dump(), R"({"dataKey":"a","dataValue":"很长的一段说明文字","dataOrder":2})");
+        QCOMPARE(moved.toJson().dump(), copied.toJson().dump());
+        QCOMPARE(moved.title, copied.title);
+    }
+
     void reminderConfigsPresence_data()
     {
         QTest::addColumn<QString>("json");

@@ -8,6 +8,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <array>
+#include <iterator>
 #include <cerrno>
 #include <ctime>
 
@@ -247,6 +248,16 @@ QDateTime Event::readingMoment()
 
 Event Event::fromJson(const Json &json, const QDateTime &now)
 {
+    return read(json, now, false);
+}
+
+Event Event::fromJson(Json &&json, const QDateTime &now)
+{
+    return read(json, now, true);
+}
+
+Event Event::read(const Json &json, const QDateTime &now, bool owned)
+{
     const Reader r(json, "事件", kEventKeys);
     Event e;
     e.id = r.requiredInteger(eId);
@@ -276,8 +287,15 @@ Event Event::fromJson(const Json &json, const QDateTime &now)
             list.append(ReminderConfig::fromJson(c));
         e.reminderConfigs = std::move(list);
     }
-    if (const Json *custom = r.arrayOfObjects(eCustomDataList))
-        e.customDataList = QList<Json>(custom->begin(), custom->end());
+    if (const Json *custom = r.arrayOfObjects(eCustomDataList)) {
+        // The entries are kept as they came; from a document we own they move instead of copying.
+        if (owned) {
+            Json &entries = const_cast<Json &>(*custom);
+            e.customDataList = QList<Json>(std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
+        } else {
+            e.customDataList = QList<Json>(custom->begin(), custom->end());
+        }
+    }
 
     // A date without its year stands for 1 January of this year, whatever its month and day.
     e.solarDate = e.solarYear && e.solarMonth && e.solarDay ? rolledDate(*e.solarYear, *e.solarMonth, *e.solarDay)

@@ -168,6 +168,8 @@ public:
     static Event fromJson(const Json &json);
     // The same with "now" given: the events of one page share one moment.
     static Event fromJson(const Json &json, const QDateTime &now);
+    // The same from a document the caller gives up: its custom entries are moved, not copied.
+    static Event fromJson(Json &&json, const QDateTime &now);
     // Clock::now() at its current UTC offset: the same local date and moment, but reading
     // its moment again costs no time-zone conversion. For reading many events at once.
     static QDateTime readingMoment();
@@ -200,6 +202,9 @@ public:
     QVariant reminderConfigsValue() const;
     // null, or a list of maps ("dataKey", "dataValue", ...).
     QVariant customDataListValue() const;
+
+private:
+    static Event read(const Json &json, const QDateTime &now, bool owned);
 };
 
 // One page of the event list.

@@ -51,13 +51,14 @@ ApiService::RequestSender sender(QByteArray method, QUrl url, std::optional<QByt
     };
 }
 
-QList<Event> eventsOf(const Json &array)
+// The events of a decoded answer we own: their entries move into the records.
+QList<Event> eventsOf(Json &array)
 {
     const QDateTime now = Event::readingMoment();
     QList<Event> events;
     events.reserve(qsizetype(array.size()));
-    for (const Json &element : array)
-        events.append(Event::fromJson(element, now));
+    for (Json &element : array)
+        events.append(Event::fromJson(std::move(element), now));
     return events;
 }
 
@@ -100,11 +101,11 @@ QCoro::Task<EventListPage> ApiService::getActiveEventsWithPagination(int page, s
         const HttpResponse response = co_await makeRequest(sender("GET", target));
         console(QStringLiteral("接口响应状态码: %1").arg(response.statusCode));
         console(QStringLiteral("接口响应内容: ") + bodyText(response));
-        const Json data = handleResponse(response);
+        Json data = handleResponse(response);
 
         EventListPage result;
         if (data.is_object() && data.contains("content")) {
-            const Json &content = data["content"];
+            Json &content = data["content"];
             if (!content.is_array())
                 wrongShape(QStringLiteral("content 不是数组"));
             const Json &hasNext = data.contains("hasNext") ? data["hasNext"] : Json();
@@ -257,7 +258,7 @@ QCoro::Task<QList<Event>> ApiService::getCalendarEvents(int year, int month, int
         const HttpResponse response = co_await makeRequest(sender("GET", target));
         console(QStringLiteral("响应状态码: %1").arg(response.statusCode));
         console(QStringLiteral("返回数据: ") + bodyText(response));
-        const Json data = handleResponse(response);
+        Json data = handleResponse(response);
         if (!data.is_array()) {
             console(kCalendarRule42);
             co_return QList<Event>();
