@@ -21,9 +21,10 @@ Column {
         Image {
             anchors.fill: parent
             source: "qrc:/Mirelune/assets/logo.png"
-            sourceSize: Qt.size(200, 200)
+            // Decoded at the drawn size (Qt scales sourceSize by the screen's pixel ratio), so the
+            // GPU needs no mipmaps: building them costs llvmpipe a quarter second.
+            sourceSize: Qt.size(100, 100)
             smooth: true
-            mipmap: true
             Accessible.role: Accessible.Graphic
             Accessible.name: "Mirelune"
         }

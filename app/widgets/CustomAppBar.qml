@@ -62,9 +62,9 @@ Rectangle {
             Image {
                 anchors.fill: parent
                 source: "qrc:/Mirelune/assets/logo.png"
-                sourceSize: Qt.size(96, 96)
+                // Drawn size; no mipmaps (see AccountHeader).
+                sourceSize: Qt.size(48, 48)
                 smooth: true
-                mipmap: true
                 Accessible.ignored: true
             }
         }
