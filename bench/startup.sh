@@ -19,26 +19,29 @@ fi
 stored_session() { QT_QPA_PLATFORM=offscreen "$probe" prepare-session; }
 signed_out() { rm -f "$XDG_CONFIG_HOME/Mirelune/Mirelune.ini"; }
 
-measure() { # platform mode setup
-  local platform=$1 mode=$2 setup=$3 times=() rss=()
-  for _ in $(seq 1 "$runs"); do
-    $setup
-    local launched shown kib
-    launched=$(date +%s%3N)
-    read -r _ shown kib < <(QT_QPA_PLATFORM=$platform "$probe" "$mode" 2>/dev/null)
-    times+=("$((shown - launched))"); rss+=("$kib")
-  done
-  local med_ms med_rss
-  med_ms=$(printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
-  med_rss=$(printf '%s\n' "${rss[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
-  echo "$med_ms $med_rss"
+once() { # platform mode setup: prints "<ms> <peak RSS KiB>"
+  local launched shown kib
+  $3
+  launched=$(date +%s%3N)
+  read -r _ shown kib < <(QT_QPA_PLATFORM=$1 "$probe" "$2" 2>/dev/null)
+  echo "$((shown - launched)) $kib"
 }
 
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+
 run_all() {
-  local platform=$1
-  read -r bare_ms bare_rss < <(measure "$platform" bare signed_out)
-  read -r out_ms out_rss < <(measure "$platform" app signed_out)
-  read -r in_ms in_rss < <(measure "$platform" app stored_session)
+  local platform=$1 t r
+  local bare_t=() bare_r=() out_t=() out_r=() in_t=() in_r=()
+  # The three starts take turns, so a change in the machine's load touches all of them alike.
+  for _ in $(seq 1 "$runs"); do
+    read -r t r < <(once "$platform" bare signed_out); bare_t+=("$t"); bare_r+=("$r")
+    read -r t r < <(once "$platform" app signed_out); out_t+=("$t"); out_r+=("$r")
+    read -r t r < <(once "$platform" app stored_session); in_t+=("$t"); in_r+=("$r")
+  done
+  local bare_ms bare_rss out_ms out_rss in_ms in_rss
+  bare_ms=$(printf '%s\n' "${bare_t[@]}" | median); bare_rss=$(printf '%s\n' "${bare_r[@]}" | median)
+  out_ms=$(printf '%s\n' "${out_t[@]}" | median); out_rss=$(printf '%s\n' "${out_r[@]}" | median)
+  in_ms=$(printf '%s\n' "${in_t[@]}" | median); in_rss=$(printf '%s\n' "${in_r[@]}" | median)
   printf '| %-9s | bare %6.1f ms, %6d KiB | signed out %6.1f ms (%.2fx), %6d KiB | stored session %6.1f ms (%.2fx), %6d KiB |\n' \
     "$platform" "$bare_ms" "$bare_rss" "$out_ms" "$(awk "BEGIN{print $out_ms/$bare_ms}")" "$out_rss" \
     "$in_ms" "$(awk "BEGIN{print $in_ms/$bare_ms}")" "$in_rss"
