@@ -30,5 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                               int(*e.lunarMonth), int(*e.lunarDay));
     } catch (const Failure &) {
     }
+    // The path of a page the reader owns: entries move out of the document.
+    try {
+        Json owned = *json;
+        (void)Event::fromJson(std::move(owned), Event::readingMoment()).customDataListValue();
+    } catch (const Failure &) {
+    }
     return 0;
 }
