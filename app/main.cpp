@@ -8,7 +8,9 @@
 #include "secure_store.h"
 
 #include <QCoroTask>
+#include <QFile>
 #include <QFont>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -40,6 +42,24 @@ void consoleHandler(QtMsgType type, const QMessageLogContext &context, const QSt
         qtHandler(type, context, message);
 }
 
+// Debian installs the icon font as TTF, WOFF and WOFF2 under one family, and Qt picks the WOFF2,
+// whose decompression costs about 10 ms at the first icon. Registering the TTF after the system
+// fonts makes it the family's file; the glyphs are the same.
+void preferPlainIconFont()
+{
+    static const char *const candidates[] = {
+        "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf",
+    };
+    for (const char *path : candidates) {
+        const QString file = QString::fromLatin1(path);
+        if (!QFile::exists(file))
+            continue;
+        QFontDatabase::families(); // the system fonts first, so this file is registered last
+        QFontDatabase::addApplicationFont(file);
+        return;
+    }
+}
+
 } // namespace
 
 void mirelune_setup_application()
@@ -63,6 +83,7 @@ void mirelune_setup_application()
     QFont::insertSubstitutions(QStringLiteral("PingFang SC"),
                                {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC"),
                                 QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Droid Sans Fallback")});
+    preferPlainIconFont();
     QFont font(QStringLiteral("PingFang SC"));
     font.setPixelSize(14);
     QGuiApplication::setFont(font);
