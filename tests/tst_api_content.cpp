@@ -64,7 +64,7 @@ private Q_SLOTS:
         });
         const User user = await(ApiService::updateUserProfile(QStringLiteral("bob"), QStringLiteral("bob@example.cn")));
         QCOMPARE(user.username, QStringLiteral("bob"));
-        const RecordedRequest &sent = server.requestsTo("/api/auth/profile").constFirst();
+        const RecordedRequest sent = server.requestsTo("/api/auth/profile").constFirst();
         QCOMPARE(sent.method, QByteArray("PUT"));
         QCOMPARE(sent.body, QByteArray(R"({"username":"bob","email":"bob@example.cn"})"));
         QCOMPARE(sent.header("Content-Type"), QByteArray("application/json; charset=utf-8"));
@@ -90,7 +90,7 @@ private Q_SLOTS:
         // A backend that echoes what it got must not get the passwords onto the console.
         server.on("PUT", "/api/auth/profile", [](const RecordedRequest &request) { return ScriptedResponse::json(200, request.body); });
         await(ApiService::changePassword(TestSecrets::newPassword, TestSecrets::password));
-        const RecordedRequest &sent = server.requestsTo("/api/auth/profile").constFirst();
+        const RecordedRequest sent = server.requestsTo("/api/auth/profile").constFirst();
         QCOMPARE(sent.method, QByteArray("PUT"));
         QCOMPARE(sent.body, (QStringLiteral(R"({"oldPassword":"%1","newPassword":"%2"})")
                                  .arg(TestSecrets::password, TestSecrets::newPassword)).toUtf8());
@@ -155,7 +155,7 @@ private Q_SLOTS:
         QCOMPARE(response.content.size(), 1);
         QCOMPARE(response.content[0].formattedPhone(), QStringLiteral("138****5678"));
         QCOMPARE(response.content[0].formattedTime(), QStringLiteral("2025-03-07 09:05"));
-        const RecordedRequest &sent = server.requestsTo(path).constFirst();
+        const RecordedRequest sent = server.requestsTo(path).constFirst();
         QCOMPARE(sent.method, QByteArray("GET"));
         QCOMPARE(sent.query, query);
         QCOMPARE(sent.header("Authorization"), ("Bearer " + token).toUtf8());
@@ -290,7 +290,7 @@ private Q_SLOTS:
             QVERIFY(ConsoleCapture::contains(QStringLiteral("Error submitting feedback: Exception: ")));
         }
         QCOMPARE(got, result);
-        const RecordedRequest &sent = server.requestsTo("/api/feedback").constFirst();
+        const RecordedRequest sent = server.requestsTo("/api/feedback").constFirst();
         QCOMPARE(sent.method, QByteArray("POST"));
         QCOMPARE(sent.body, sentBody);
         QCOMPARE(sent.header("Authorization"), ("Bearer " + token).toUtf8());
@@ -308,12 +308,12 @@ private Q_SLOTS:
         });
         QCOMPARE(jsonText(await(ApiService::getArticleList(2, 2))), QStringLiteral(R"({"list":[],"total":0})"));
         QCOMPARE(jsonText(await(ApiService::getArticleInfo(9))), QStringLiteral(R"({"id":9,"title":"如何添加农历生日"})"));
-        const RecordedRequest &list = server.requestsTo("/api/index/articleList/").constFirst();
+        const RecordedRequest list = server.requestsTo("/api/index/articleList/").constFirst();
         QCOMPARE(list.method, QByteArray("GET"));
         QCOMPARE(list.query, QByteArray("id=2&page=2&limit=10"));
         QVERIFY(!list.hasHeader("Authorization"));
         QVERIFY(!list.hasHeader("Content-Type"));
-        const RecordedRequest &info = server.requestsTo("/api/index/articleInfo/").constFirst();
+        const RecordedRequest info = server.requestsTo("/api/index/articleInfo/").constFirst();
         QCOMPARE(info.query, QByteArray("id=9"));
         QVERIFY(!info.hasHeader("Authorization"));
         QVERIFY(!info.hasHeader("Content-Type"));

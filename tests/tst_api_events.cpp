@@ -313,7 +313,7 @@ private Q_SLOTS:
         const Event e = await(ApiService::getEventById(42));
         QCOMPARE(e.id, 42);
         QCOMPARE(e.title, QStringLiteral("妈妈生日"));
-        const RecordedRequest &sent = server.requestsTo("/api/event/get/42").constFirst();
+        const RecordedRequest sent = server.requestsTo("/api/event/get/42").constFirst();
         QCOMPARE(sent.method, QByteArray("GET"));
         QVERIFY(sent.query.isEmpty() && sent.body.isEmpty());
         QCOMPARE(sent.header("Content-Type"), QByteArray("application/json"));
@@ -366,7 +366,7 @@ private Q_SLOTS:
         body["reminderConfigs"] = Json::array();
         const Event created = await(ApiService::createEventFull(body));
         QCOMPARE(created.id, 42);
-        const RecordedRequest &sent = server.requestsTo("/api/event/create").constFirst();
+        const RecordedRequest sent = server.requestsTo("/api/event/create").constFirst();
         QCOMPARE(sent.method, QByteArray("POST"));
         QCOMPARE(sent.body, QByteArray(R"({"title":"生日","category":1,"solarYear":null,"reminderConfigs":[]})"));
         QCOMPARE(sent.header("Content-Type"), QByteArray("application/json; charset=utf-8"));
@@ -398,7 +398,7 @@ private Q_SLOTS:
         body["status"] = "ACTIVE";
         body["title"] = "t";
         QCOMPARE(await(ApiService::updateEvent(42, body)).categoryName(), QStringLiteral("社交/家庭"));
-        const RecordedRequest &sent = server.requestsTo("/api/event/update/42").constFirst();
+        const RecordedRequest sent = server.requestsTo("/api/event/update/42").constFirst();
         QCOMPARE(sent.body, QByteArray(R"({"status":"ACTIVE","title":"t"})"));
         QCOMPARE(sent.header("Content-Type"), QByteArray("application/json; charset=utf-8"));
         server.on("PUT", "/api/event/update/42", [](const RecordedRequest &) { return ScriptedResponse::json(200, "[]"); });
@@ -435,7 +435,7 @@ private Q_SLOTS:
             return r;
         });
         QCOMPARE(failureOf(ApiService::deleteEvent(42)), failure);
-        const RecordedRequest &sent = server.requestsTo("/api/event/delete/42").constFirst();
+        const RecordedRequest sent = server.requestsTo("/api/event/delete/42").constFirst();
         QCOMPARE(sent.method, QByteArray("DELETE"));
         QVERIFY(sent.body.isEmpty());
         QCOMPARE(sent.header("Authorization"), ("Bearer " + token).toUtf8());
@@ -470,7 +470,7 @@ private Q_SLOTS:
         signIn();
         server.on("GET", "/api/event/calendar/days", [status, body](const RecordedRequest &) { return ScriptedResponse::json(status, body); });
         QCOMPARE(await(ApiService::getCalendarDays(2025, 3, true)), days);
-        const RecordedRequest &sent = server.requestsTo("/api/event/calendar/days").constFirst();
+        const RecordedRequest sent = server.requestsTo("/api/event/calendar/days").constFirst();
         QCOMPARE(sent.query, QByteArray("year=2025&month=3&showDailyData=true"));
         QVERIFY(ConsoleCapture::contains(QStringLiteral("========== 日历模块 - 获取月份有事件日期 ==========")));
         QVERIFY(ConsoleCapture::contains(QStringLiteral("请求参数: year=2025, month=3, showDailyData=true")));
