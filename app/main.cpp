@@ -19,6 +19,7 @@
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickView>
+#include <QSignalBlocker>
 #include <QTranslator>
 
 #include <cstdio>
@@ -55,6 +56,8 @@ void preferPlainIconFont()
         if (!QFile::exists(file))
             continue;
         QFontDatabase::families(); // the system fonts first, so this file is registered last
+        // No text exists yet: the window need not lay out all text again at its first frame.
+        const QSignalBlocker quiet(qApp);
         QFontDatabase::addApplicationFont(file);
         return;
     }
