@@ -14,10 +14,13 @@ Page {
     Connections {
         target: screenState
         function onTermsDialogRequested(title, url) {
-            termsDialog.createObject(page, { title: title, url: url }).open()
+            // Loaded on first use: the dialog and its types are not needed for the first frame.
+            if (!page.termsDialog)
+                page.termsDialog = Qt.createComponent("../widgets/TermsDialog.qml")
+            page.termsDialog.createObject(page, { title: title, url: url }).open()
         }
     }
-    Component { id: termsDialog; TermsDialog {} }
+    property Component termsDialog: null
 
     Flickable {
         id: flick
