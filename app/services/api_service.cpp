@@ -32,11 +32,11 @@ QCoro::Task<HeaderMap> ApiService::getHeaders()
     co_return headers;
 }
 
-QCoro::Task<HttpResponse> ApiService::makeRequest(RequestSender sender)
+QCoro::Task<HttpResponse> ApiService::makeRequest(RequestSender send)
 {
     const HeaderMap headers = co_await getHeaders();
     console(QStringLiteral("请求头: ") + headerMapText(headers));
-    const HttpResponse response = co_await sender(headers);
+    const HttpResponse response = co_await send(headers);
     console(QStringLiteral("响应状态码: %1").arg(response.statusCode));
     if (response.statusCode != 401)
         co_return response;
@@ -47,7 +47,7 @@ QCoro::Task<HttpResponse> ApiService::makeRequest(RequestSender sender)
         co_await AuthService::instance().refreshToken();
         const HeaderMap fresh = co_await getHeaders();
         console(QStringLiteral("使用新token重试，新请求头: ") + headerMapText(fresh));
-        retried = co_await sender(fresh);
+        retried = co_await send(fresh);
         console(QStringLiteral("重试后的响应状态码: %1").arg(retried->statusCode));
         if (retried->statusCode == 401)
             console(QStringLiteral("重试后仍然是401，token刷新失败，需要重新登录"));
@@ -87,32 +87,29 @@ Json ApiService::handleResponse(const HttpResponse &response)
     throw Failure(QStringLiteral("请求失败: ") + text);
 }
 
-namespace {
-
-ApiService::RequestSender senderFor(QByteArray method, QUrl url, std::optional<Json> body)
+ApiService::RequestSender ApiService::sender(QByteArray method, QUrl url, std::optional<QByteArray> body)
 {
     return [method = std::move(method), url = std::move(url), body = std::move(body)](HeaderMap headers) {
         HttpRequest request;
         request.method = method;
         request.url = url;
         request.headers = std::move(headers);
-        if (body)
-            request.body = jsonBytes(*body);
+        request.body = body;
         return HttpClient::send(std::move(request));
     };
 }
 
-} // namespace
-
 QCoro::Task<Json> ApiService::request(QByteArray method, QUrl url, std::optional<Json> body)
 {
-    const HttpResponse response = co_await makeRequest(senderFor(std::move(method), std::move(url), std::move(body)));
+    RequestSender send = sender(std::move(method), std::move(url), body ? std::optional(jsonBytes(*body)) : std::nullopt);
+    const HttpResponse response = co_await makeRequest(std::move(send));
     co_return handleResponse(response);
 }
 
 QCoro::Task<Json> ApiService::requestDirect(QByteArray method, QUrl url, std::optional<Json> body)
 {
     const HeaderMap headers = co_await getHeaders();
-    const HttpResponse response = co_await senderFor(std::move(method), std::move(url), std::move(body))(headers);
+    RequestSender send = sender(std::move(method), std::move(url), body ? std::optional(jsonBytes(*body)) : std::nullopt);
+    const HttpResponse response = co_await send(headers);
     co_return handleResponse(response);
 }

@@ -21,14 +21,16 @@ public:
 
     // ---- transport ----
     static QCoro::Task<HeaderMap> getHeaders();
-    // Sends through sender; a 401 gets one token refresh and one retry.
-    static QCoro::Task<HttpResponse> makeRequest(RequestSender sender);
+    // Sends through send; a 401 gets one token refresh and one retry.
+    static QCoro::Task<HttpResponse> makeRequest(RequestSender send);
     // 200 → decoded JSON; anything else → Failure with the backend's or our message.
     static Json handleResponse(const HttpResponse &response);
     // One request with the given method/path/body through makeRequest, then handleResponse.
     static QCoro::Task<Json> request(QByteArray method, QUrl url, std::optional<Json> body = std::nullopt);
     // Same, sent once with getHeaders() and no 401 retry.
     static QCoro::Task<Json> requestDirect(QByteArray method, QUrl url, std::optional<Json> body = std::nullopt);
+    // A request sender for makeRequest: one request with fixed method, address and body.
+    static RequestSender sender(QByteArray method, QUrl url, std::optional<QByteArray> body = std::nullopt);
     // An address on the backend: baseUrl + path (path starts with "/api/").
     static QUrl url(const QString &path, const QList<QPair<QString, QString>> &query = {});
 

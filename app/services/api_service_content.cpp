@@ -9,28 +9,6 @@ namespace {
 
 constexpr int kPageSize = 10;
 
-Failure asFailure(const std::exception &e)
-{
-    if (const auto *f = dynamic_cast<const Failure *>(&e))
-        return *f;
-    return Failure(QString::fromUtf8(e.what()), Failure::Kind::Format);
-}
-
-ApiService::RequestSender sender(QByteArray method, QUrl url, std::optional<Json> body = std::nullopt)
-{
-    std::optional<QByteArray> bytes;
-    if (body)
-        bytes = jsonBytes(*body);
-    return [method = std::move(method), url = std::move(url), bytes = std::move(bytes)](HeaderMap headers) {
-        HttpRequest request;
-        request.method = method;
-        request.url = url;
-        request.headers = std::move(headers);
-        request.body = bytes;
-        return HttpClient::send(std::move(request));
-    };
-}
-
 [[noreturn]] void wrongShape(const QString &what)
 {
     throw Failure(QStringLiteral("服务器返回的数据格式错误: ") + what, Failure::Kind::Format);
@@ -74,7 +52,9 @@ QCoro::Task<UsageResponse> usagePage(QString path, int page, QString errorLine, 
     try {
         const QUrl target = ApiService::url(path, {{QStringLiteral("page"), QString::number(page)},
                                                    {QStringLiteral("size"), QString::number(kPageSize)}});
-        co_return UsageResponse::fromJson(ApiService::handleResponse(co_await ApiService::makeRequest(sender("GET", target))));
+        ApiService::RequestSender send = ApiService::sender("GET", target);
+        const HttpResponse response = co_await ApiService::makeRequest(std::move(send));
+        co_return UsageResponse::fromJson(ApiService::handleResponse(response));
     } catch (const std::exception &e) {
         const Failure f = asFailure(e);
         console(errorLine + f.printable());
@@ -90,7 +70,8 @@ QCoro::Task<User> ApiService::updateUserProfile(QString username, QString email)
         Json body = Json::object();
         body["username"] = toStd(username);
         body["email"] = toStd(email);
-        const HttpResponse response = co_await makeRequest(sender("PUT", url(QStringLiteral("/api/auth/profile")), body));
+        RequestSender send = sender("PUT", url(QStringLiteral("/api/auth/profile")), jsonBytes(body));
+        const HttpResponse response = co_await makeRequest(std::move(send));
         console(QStringLiteral("更新用户资料响应状态码: %1").arg(response.statusCode));
         console(QStringLiteral("更新用户资料响应内容: ") + bodyText(response));
         const Json data = handleResponse(response);
@@ -110,7 +91,8 @@ QCoro::Task<void> ApiService::changePassword(QString newPassword, QString oldPas
         Json body = Json::object();
         body["oldPassword"] = toStd(oldPassword);
         body["newPassword"] = toStd(newPassword);
-        const HttpResponse response = co_await makeRequest(sender("PUT", url(QStringLiteral("/api/auth/profile")), body));
+        RequestSender send = sender("PUT", url(QStringLiteral("/api/auth/profile")), jsonBytes(body));
+        const HttpResponse response = co_await makeRequest(std::move(send));
         console(QStringLiteral("修改密码响应状态码: %1").arg(response.statusCode));
         console(QStringLiteral("修改密码响应内容: ") + bodyText(response));
         handleResponse(response);
@@ -124,7 +106,8 @@ QCoro::Task<void> ApiService::changePassword(QString newPassword, QString oldPas
 QCoro::Task<void> ApiService::deleteAccount()
 {
     try {
-        const HttpResponse response = co_await makeRequest(sender("DELETE", url(QStringLiteral("/api/auth/account"))));
+        RequestSender send = sender("DELETE", url(QStringLiteral("/api/auth/account")));
+        const HttpResponse response = co_await makeRequest(std::move(send));
         console(QStringLiteral("注销账号响应状态码: %1").arg(response.statusCode));
         handleResponse(response);
     } catch (const std::exception &e) {
@@ -150,7 +133,8 @@ QCoro::Task<QList<User>> ApiService::getUsers()
 {
     // Raises like its siblings: made-up sample users would pass for real accounts.
     try {
-        const Json data = co_await requestDirect("GET", url(QStringLiteral("/api/user/getAll")));
+        const QUrl target = url(QStringLiteral("/api/user/getAll"));
+        const Json data = co_await requestDirect("GET", target);
         QList<User> users;
         if (data.is_array()) {
             users.reserve(qsizetype(data.size()));
@@ -175,7 +159,9 @@ QCoro::Task<Json> ApiService::submitFeedback(std::optional<QString> contact, QSt
         body["type"] = toStd(type);
         body["content"] = toStd(content);
         body["contact"] = contact ? Json(toStd(*contact)) : Json(nullptr);
-        const Json data = handleResponse(co_await makeRequest(sender("POST", url(QStringLiteral("/api/feedback")), body)));
+        RequestSender send = sender("POST", url(QStringLiteral("/api/feedback")), jsonBytes(body));
+        const HttpResponse response = co_await makeRequest(std::move(send));
+        const Json data = handleResponse(response);
         if (data.is_object() && data.contains("data")) {
             const Json &inner = data["data"];
             if (inner.is_null())

@@ -31,26 +31,6 @@ QString bodyText(const HttpResponse &response)
     return maskSecrets(response.text());
 }
 
-// Any failure of an operation's steps as our one failure type, so it can be wrapped.
-Failure asFailure(const std::exception &e)
-{
-    if (const auto *f = dynamic_cast<const Failure *>(&e))
-        return *f;
-    return Failure(QString::fromUtf8(e.what()), Failure::Kind::Format);
-}
-
-ApiService::RequestSender sender(QByteArray method, QUrl url, std::optional<QByteArray> body = std::nullopt)
-{
-    return [method = std::move(method), url = std::move(url), body = std::move(body)](HeaderMap headers) {
-        HttpRequest request;
-        request.method = method;
-        request.url = url;
-        request.headers = std::move(headers);
-        request.body = body;
-        return HttpClient::send(std::move(request));
-    };
-}
-
 // The events of a decoded answer we own: their entries move into the records.
 QList<Event> eventsOf(Json &array)
 {
@@ -98,7 +78,8 @@ QCoro::Task<EventListPage> ApiService::getActiveEventsWithPagination(int page, s
                     .arg(numberText(userId), numberText(page), numberText(kPageSize),
                          search ? *search : QStringLiteral("null"),
                          category ? numberText(*category) : QStringLiteral("null")));
-        const HttpResponse response = co_await makeRequest(sender("GET", target));
+        RequestSender send = sender("GET", target);
+        const HttpResponse response = co_await makeRequest(std::move(send));
         console(QStringLiteral("接口响应状态码: %1").arg(response.statusCode));
         console(QStringLiteral("接口响应内容: ") + bodyText(response));
         Json data = handleResponse(response);
@@ -141,7 +122,8 @@ QCoro::Task<Event> ApiService::getEventById(qint64 id)
         console(QStringLiteral("请求URL: ") + address(target));
         console(QStringLiteral("请求参数: id=") + numberText(id));
         console(QStringLiteral("请求头: ") + headerMapText(headers));
-        const HttpResponse response = co_await sender("GET", target)(headers);
+        RequestSender send = sender("GET", target);
+        const HttpResponse response = co_await send(headers);
         console(QStringLiteral("响应状态码: %1").arg(response.statusCode));
         console(QStringLiteral("响应体: ") + bodyText(response));
         co_return Event::fromJson(handleResponse(response));
@@ -162,7 +144,8 @@ QCoro::Task<Event> ApiService::createEventFull(Json body)
         console(QStringLiteral("URL: ") + address(target));
         console(QStringLiteral("Headers: ") + headerMapText(headers));
         console(QStringLiteral("Body: ") + maskSecrets(QString::fromUtf8(bytes)));
-        const HttpResponse response = co_await sender("POST", target, bytes)(headers);
+        RequestSender send = sender("POST", target, bytes);
+        const HttpResponse response = co_await send(headers);
         console(QStringLiteral("=== API响应详情 ==="));
         console(QStringLiteral("Status Code: %1").arg(response.statusCode));
         console(QStringLiteral("Response Body: ") + bodyText(response));
@@ -178,7 +161,8 @@ QCoro::Task<Event> ApiService::updateEvent(qint64 id, Json body)
 {
     try {
         const QUrl target = url(QStringLiteral("/api/event/update/") + numberText(id));
-        const HttpResponse response = co_await makeRequest(sender("PUT", target, jsonBytes(body)));
+        RequestSender send = sender("PUT", target, jsonBytes(body));
+        const HttpResponse response = co_await makeRequest(std::move(send));
         co_return Event::fromJson(handleResponse(response));
     } catch (const std::exception &e) {
         const Failure f = asFailure(e);
@@ -192,7 +176,8 @@ QCoro::Task<void> ApiService::deleteEvent(qint64 id)
     try {
         const QUrl target = url(QStringLiteral("/api/event/delete/") + numberText(id));
         const HeaderMap headers = co_await getHeaders();
-        const HttpResponse response = co_await sender("DELETE", target)(headers);
+        RequestSender send = sender("DELETE", target);
+        const HttpResponse response = co_await send(headers);
         // A deletion answered without a body has still deleted the event.
         if ((response.statusCode == 200 || response.statusCode == 204) && response.body.trimmed().isEmpty())
             co_return;
@@ -215,7 +200,8 @@ QCoro::Task<QList<int>> ApiService::getCalendarDays(int year, int month, bool sh
         console(QStringLiteral("接口地址: GET ") + address(target));
         console(QStringLiteral("请求参数: year=%1, month=%2, showDailyData=%3")
                     .arg(numberText(year), numberText(month), boolText(showDailyData)));
-        const HttpResponse response = co_await makeRequest(sender("GET", target));
+        RequestSender send = sender("GET", target);
+        const HttpResponse response = co_await makeRequest(std::move(send));
         console(QStringLiteral("响应状态码: %1").arg(response.statusCode));
         console(QStringLiteral("返回数据: ") + bodyText(response));
         const Json data = handleResponse(response);
@@ -255,7 +241,8 @@ QCoro::Task<QList<Event>> ApiService::getCalendarEvents(int year, int month, int
         console(QStringLiteral("接口地址: GET ") + address(target));
         console(QStringLiteral("请求参数: year=%1, month=%2, day=%3, showDailyData=%4")
                     .arg(numberText(year), numberText(month), numberText(day), boolText(showDailyData)));
-        const HttpResponse response = co_await makeRequest(sender("GET", target));
+        RequestSender send = sender("GET", target);
+        const HttpResponse response = co_await makeRequest(std::move(send));
         console(QStringLiteral("响应状态码: %1").arg(response.statusCode));
         console(QStringLiteral("返回数据: ") + bodyText(response));
         Json data = handleResponse(response);
@@ -276,7 +263,9 @@ QCoro::Task<QList<ReminderRecord>> ApiService::getEventReminderRecords(qint64 ev
 {
     try {
         const QUrl target = url(QStringLiteral("/api/event/") + numberText(eventId) + QStringLiteral("/reminder-records"));
-        const Json data = handleResponse(co_await makeRequest(sender("GET", target)));
+        RequestSender send = sender("GET", target);
+        const HttpResponse response = co_await makeRequest(std::move(send));
+        const Json data = handleResponse(response);
         QList<ReminderRecord> records;
         if (data.is_array()) {
             records.reserve(qsizetype(data.size()));

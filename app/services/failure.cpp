@@ -38,3 +38,10 @@ QString withoutExceptionPrefix(QString text)
 {
     return text.remove(QStringLiteral("Exception: "));
 }
+
+Failure asFailure(const std::exception &e)
+{
+    if (const auto *f = dynamic_cast<const Failure *>(&e))
+        return *f;
+    return Failure(QString::fromUtf8(e.what()), Failure::Kind::Format);
+}

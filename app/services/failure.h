@@ -41,5 +41,8 @@ private:
     QByteArray m_what;
 };
 
+// Any exception of an operation's steps as the one failure type, so it can be wrapped.
+MIRELUNE_EXPORT Failure asFailure(const std::exception &e);
+
 // What a screen shows: the printable form with every "Exception: " removed.
 MIRELUNE_EXPORT QString withoutExceptionPrefix(QString text);
