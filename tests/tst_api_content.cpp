@@ -123,6 +123,10 @@ private Q_SLOTS:
         QCOMPARE(sends.size(), 2); // one refresh, one retry
         QVERIFY(sends[1].body.isEmpty());
         QVERIFY(ConsoleCapture::contains(QStringLiteral("注销账号响应状态码: 200")));
+        for (const int status : {200, 204}) {
+            server.on("DELETE", "/api/auth/account", [status](const RecordedRequest &) { return ScriptedResponse::json(status, ""); });
+            QCOMPARE(failureOf(ApiService::deleteAccount()), QString()); // gone, even without a body
+        }
         server.on("DELETE", "/api/auth/account", [](const RecordedRequest &) { return ScriptedResponse::json(500, R"({"message":"稍后再试"})"); });
         QCOMPARE(failureOf(ApiService::deleteAccount()), QStringLiteral("Exception: 注销账号失败: Exception: 稍后再试"));
         QVERIFY(ConsoleCapture::contains(QStringLiteral("Error deleting account: Exception: 稍后再试")));

@@ -109,6 +109,9 @@ QCoro::Task<void> ApiService::deleteAccount()
         RequestSender send = sender("DELETE", url(QStringLiteral("/api/auth/account")));
         const HttpResponse response = co_await makeRequest(std::move(send));
         console(QStringLiteral("注销账号响应状态码: %1").arg(response.statusCode));
+        // An answer without a body has still deleted the account.
+        if ((response.statusCode == 200 || response.statusCode == 204) && response.body.trimmed().isEmpty())
+            co_return;
         handleResponse(response);
     } catch (const std::exception &e) {
         const Failure f = asFailure(e);
