@@ -145,8 +145,9 @@ int main(int argc, char **argv) {
                   << "content: http://" << cHost << ":" << cp << std::endl;
         if (seed) {
             bool made = seedDemo(app, demoPhone, demoPassword);
+            // The password is a setting the operator already knows; logs never repeat it.
             std::cout << (made ? "demo account created: " : "demo account already present: ") << "phone " << demoPhone
-                      << ", password " << (made ? demoPassword : std::string("(unchanged)")) << std::endl;
+                      << std::endl;
             if (seedOnly) return 0;
         }
         app.start();
