@@ -14,26 +14,7 @@ class ApiContentTest : public QObject
     ScriptedServer server;
     QString token;
 
-    void signIn()
-    {
-        token = makeJwt(R"({"userId":7})");
-        server.on("POST", "/api/auth/login", [this](const RecordedRequest &) {
-            return ScriptedResponse::json(200, QStringLiteral(R"({"token":"%1","expiresIn":3600})").arg(token).toUtf8());
-        });
-        server.on("GET", "/api/auth/me", [](const RecordedRequest &) {
-            return ScriptedResponse::json(200, R"({"id":7,"username":"alice","phone":"13800138000"})");
-        });
-        await(AuthService::instance().login(QStringLiteral("alice"), TestSecrets::password));
-        server.reset();
-    }
-
-    void refreshSucceeds()
-    {
-        server.on("POST", "/api/auth/refresh", [](const RecordedRequest &) {
-            return ScriptedResponse::json(200, QStringLiteral(R"({"token":"%1","expiresIn":3600})")
-                                                   .arg(makeJwt(R"({"userId":7,"n":2})")).toUtf8());
-        });
-    }
+    void signIn() { token = signInThrough(server, 3600, makeJwt(R"({"userId":7})")); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -113,7 +94,7 @@ private Q_SLOTS:
     {
         TestSession session;
         signIn();
-        refreshSucceeds();
+        scriptRefresh(server);
         auto calls = std::make_shared<int>(0);
         server.on("DELETE", "/api/auth/account", [calls](const RecordedRequest &) {
             return ScriptedResponse::json(++*calls == 1 ? 401 : 200, R"({"message":"账号已注销"})");
@@ -204,7 +185,7 @@ private Q_SLOTS:
     {
         TestSession session;
         signIn();
-        refreshSucceeds();
+        scriptRefresh(server);
         auto calls = std::make_shared<int>(0);
         server.on("GET", "/api/usage/sms", [calls](const RecordedRequest &) {
             return ScriptedResponse::json(++*calls == 1 ? 401 : 200, R"({"content":[]})");
@@ -240,7 +221,7 @@ private Q_SLOTS:
         QFETCH(QString, failure);
         TestSession session;
         signIn();
-        refreshSucceeds();
+        scriptRefresh(server);
         server.on("GET", "/api/user/getAll", [status, body](const RecordedRequest &) { return ScriptedResponse::json(status, body); });
         QList<User> users;
         QString got;

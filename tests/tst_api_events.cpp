@@ -50,10 +50,7 @@ class ApiEventsTest : public QObject
         server.on(method, path, [calls, body](const RecordedRequest &) {
             return ++*calls == 1 ? ScriptedResponse::json(401, "{}") : ScriptedResponse::json(200, body);
         });
-        server.on("POST", "/api/auth/refresh", [](const RecordedRequest &) {
-            return ScriptedResponse::json(200, QStringLiteral(R"({"token":"%1","expiresIn":3600})")
-                                                   .arg(makeJwt(R"({"userId":7,"n":2})")).toUtf8());
-        });
+        scriptRefresh(server);
     }
 
 private Q_SLOTS:

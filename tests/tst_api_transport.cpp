@@ -16,19 +16,7 @@ class TransportTest : public QObject
 
     ScriptedServer server;
 
-    // Signs in through the scripted peer with a token of the given lifetime.
-    QString signIn(qint64 lifetime = 3600, const QString &token = makeJwt(R"({"userId":7,"sub":"7"})"))
-    {
-        server.on("POST", "/api/auth/login", [token, lifetime](const RecordedRequest &) {
-            return ScriptedResponse::json(200, QStringLiteral(R"({"token":"%1","expiresIn":%2})").arg(token).arg(lifetime).toUtf8());
-        });
-        server.on("GET", "/api/auth/me", [](const RecordedRequest &) {
-            return ScriptedResponse::json(200, R"({"id":7,"username":"alice","email":"a@example.com","phone":"13800138000"})");
-        });
-        await(AuthService::instance().login(QStringLiteral("alice"), TestSecrets::password));
-        server.reset();
-        return token;
-    }
+    QString signIn(qint64 lifetime = 3600) { return signInThrough(server, lifetime); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -142,9 +130,7 @@ private Q_SLOTS:
             return ++calls == 1 ? ScriptedResponse::json(401, R"({"message":"expired"})")
                                 : ScriptedResponse::json(200, R"({"ok":true})");
         });
-        server.on("POST", "/api/auth/refresh", [fresh](const RecordedRequest &) {
-            return ScriptedResponse::json(200, QStringLiteral(R"({"token":"%1","expiresIn":3600,"message":"刷新成功"})").arg(fresh).toUtf8());
-        });
+        scriptRefresh(server, fresh);
         const Json result = await(ApiService::request("GET", ApiService::url(QStringLiteral("/api/test"))));
         QCOMPARE(jsonText(result), QStringLiteral(R"({"ok":true})"));
         const auto sends = server.requestsTo("/api/test");
@@ -162,9 +148,7 @@ private Q_SLOTS:
         TestSession session;
         signIn();
         server.on("GET", "/api/test", [](const RecordedRequest &) { return ScriptedResponse::json(401, "{}"); });
-        server.on("POST", "/api/auth/refresh", [](const RecordedRequest &) {
-            return ScriptedResponse::json(200, QStringLiteral(R"({"token":"%1","expiresIn":3600})").arg(makeJwt("{}")).toUtf8());
-        });
+        scriptRefresh(server);
         QCOMPARE(failureOf(ApiService::request("GET", ApiService::url(QStringLiteral("/api/test")))),
                  QStringLiteral("Exception: Token已过期，请重新登录"));
         QCOMPARE(server.requestsTo("/api/test").size(), 2);
@@ -209,9 +193,7 @@ private Q_SLOTS:
         signIn(3600);
         Clock::pin(start.addSecs(3401)); // 199 s left
         const QString fresh = makeJwt(R"({"userId":7,"fresh":1})");
-        server.on("POST", "/api/auth/refresh", [fresh](const RecordedRequest &) {
-            return ScriptedResponse::json(200, QStringLiteral(R"({"token":"%1","expiresIn":3600})").arg(fresh).toUtf8());
-        });
+        scriptRefresh(server, fresh);
         server.enqueue(ScriptedResponse::json(200, "[]"));
         await(ApiService::request("GET", ApiService::url(QStringLiteral("/api/test"))));
         QCOMPARE(server.requestsTo("/api/test").constFirst().header("Authorization"), ("Bearer " + fresh).toUtf8());

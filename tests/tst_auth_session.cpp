@@ -15,18 +15,7 @@ class AuthSessionTest : public QObject
 
     ScriptedServer server;
 
-    void signIn(qint64 lifetime)
-    {
-        const QString token = makeJwt(R"({"userId":7})");
-        server.on("POST", "/api/auth/login", [token, lifetime](const RecordedRequest &) {
-            return ScriptedResponse::json(200, QStringLiteral(R"({"token":"%1","expiresIn":%2})").arg(token).arg(lifetime).toUtf8());
-        });
-        server.on("GET", "/api/auth/me", [](const RecordedRequest &) {
-            return ScriptedResponse::json(200, R"({"id":7,"username":"alice"})");
-        });
-        await(AuthService::instance().login(QStringLiteral("alice"), TestSecrets::password));
-        server.reset();
-    }
+    void signIn(qint64 lifetime) { signInThrough(server, lifetime, makeJwt(R"({"userId":7})")); }
 
     void answerRefresh(const QByteArray &body, int status = 200)
     {
@@ -106,7 +95,7 @@ private Q_SLOTS:
         Clock::pin(start);
         signIn(3600);
         Clock::pin(start.addSecs(elapsed));
-        answerRefresh(QStringLiteral(R"({"token":"%1","expiresIn":3600})").arg(makeJwt("{}")).toUtf8());
+        scriptRefresh(server);
         QVERIFY(await(AuthService::instance().ensureValidToken()).has_value());
         QCOMPARE(server.requestsTo("/api/auth/refresh").size(), renewed ? 1 : 0);
         QVERIFY(ConsoleCapture::contains(QStringLiteral("Token状态: 已使用 %1秒, 总有效期 3600秒, 剩余 %2秒").arg(elapsed).arg(3600 - elapsed)));
@@ -212,7 +201,7 @@ private Q_SLOTS:
         QCOMPARE(server.requests().size(), 0); // restoring never asks the backend
         if (restored) {
             QCOMPARE(AuthService::instance().currentUser()->id, 7);
-            answerRefresh(QStringLiteral(R"({"token":"%1","expiresIn":3600})").arg(makeJwt("{}")).toUtf8());
+            scriptRefresh(server);
             await(AuthService::instance().ensureValidToken());
             QCOMPARE(server.requestsTo("/api/auth/refresh").size(), expiring ? 1 : 0);
         }
@@ -279,7 +268,7 @@ private Q_SLOTS:
     {
         TestSession session;
         signIn(3600);
-        answerRefresh(QStringLiteral(R"({"token":"%1","expiresIn":3600})").arg(makeJwt("{}")).toUtf8());
+        scriptRefresh(server);
         auto first = AuthService::instance().refreshToken();
         QVERIFY(AuthService::instance().isRefreshing());
         await(AuthService::instance().refreshToken()); // waits for the first, then renews itself

@@ -5,6 +5,7 @@
 #include "memory_secure_store.h"
 #include "failure.h"
 #include "preferences.h"
+#include "scripted_server.h"
 
 #include <QEventLoop>
 #include <exception>
@@ -24,6 +25,14 @@ inline const QString tokenHeader = QStringLiteral("eyJhbGciOiJIUzI1NiIsInR5cCI6I
 
 // A JWT whose payload is the given JSON text (signature not checked by the client).
 QString makeJwt(const QByteArray &payloadJson);
+
+// Signs in through the peer as user 7 ("alice") with the given token and lifetime; the peer's
+// script is cleared afterwards. Yields the token.
+QString signInThrough(ScriptedServer &server, qint64 lifetime = 3600,
+                      const QString &token = makeJwt(R"({"userId":7,"sub":"7"})"));
+// Scripts "/api/auth/refresh" to hand out a new token.
+void scriptRefresh(ScriptedServer &server, const QString &token = makeJwt(R"({"userId":7,"n":2})"),
+                   qint64 lifetime = 3600);
 
 struct TestSession {
     QTemporaryDir dir;
