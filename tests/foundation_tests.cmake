@@ -19,3 +19,14 @@ if(TARGET mirelune-server)
   target_compile_definitions(tst_e2e_account PRIVATE MIRELUNE_SERVER_BINARY="$<TARGET_FILE:mirelune-server>")
   add_dependencies(tst_e2e_account mirelune-server)
 endif()
+
+# Build settings: only https origins, or http on loopback with a port.
+foreach(origin IN ITEMS "https://api.example.com" "https://api.example.com:8443" "http://127.0.0.1:8480"
+                        "http://localhost:9000" "http://[::1]:8080")
+  add_test(NAME "origin_accepted ${origin}" COMMAND ${CMAKE_COMMAND} -DORIGIN=${origin} -P ${CMAKE_CURRENT_SOURCE_DIR}/check_origin.cmake)
+endforeach()
+foreach(origin IN ITEMS "http://api.example.com" "http://192.168.1.2:80" "https://api.example.com/" "https://api.example.com/v1"
+                        "ftp://127.0.0.1:21" "http://127.0.0.1" "http://127.0.0.1.evil.com:80" "")
+  add_test(NAME "origin_refused '${origin}'" COMMAND ${CMAKE_COMMAND} -DORIGIN=${origin} -P ${CMAKE_CURRENT_SOURCE_DIR}/check_origin.cmake)
+  set_tests_properties("origin_refused '${origin}'" PROPERTIES WILL_FAIL TRUE)
+endforeach()
