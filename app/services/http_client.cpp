@@ -105,7 +105,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     if (request.limit.count() > 0) {
         QObject::connect(&limit, &QTimer::timeout, reply.get(), [&timedOut, r = reply.get()] {
             timedOut = true;
-            r->abort();
+            // Queued: the coroutine (and this timer with it) ends outside the timer's own signal.
+            QMetaObject::invokeMethod(r, &QNetworkReply::abort, Qt::QueuedConnection);
         });
         limit.start(request.limit);
     }
