@@ -3,6 +3,7 @@
 #include "account_checks.h"
 #include "auth_service.h"
 #include "failure.h"
+#include "navigator.h"
 #include "terms_dialog_state.h"
 
 #include <QPointer>
@@ -67,14 +68,26 @@ void AccountFormState::setErrorMessage(const QString &message)
     Q_EMIT errorMessageChanged();
 }
 
-void AccountFormState::showFailure(const Failure &failure)
-{
-    setErrorMessage(withoutExceptionPrefix(failure.printable()));
-}
-
 void AccountFormState::showFailure(const std::exception &error)
 {
-    setErrorMessage(withoutExceptionPrefix(QString::fromUtf8(error.what())));
+    setErrorMessage(withoutExceptionPrefix(asFailure(error).printable()));
+}
+
+QCoro::Task<void> AccountFormState::finishSignIn(QCoro::Task<LoginResponse> signingIn)
+{
+    QPointer<AccountFormState> self(this);
+    try {
+        co_await std::move(signingIn);
+        if (!self)
+            co_return;
+        if (Navigator *navigator = authNavigatorKey())
+            navigator->pushReplacement(QStringLiteral("HomeScreen"));
+    } catch (const std::exception &e) {
+        if (self)
+            showFailure(e);
+    }
+    if (self)
+        setLoading(false);
 }
 
 void AccountFormState::setPhoneError(const QString &error)

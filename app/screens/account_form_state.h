@@ -1,4 +1,5 @@
 #pragma once
+#include "auth_token.h"
 // What the sign-in, sign-up and reset screens share: the number and password fields with
 // their messages, the busy flag, the error banner, the agreement and the terms dialog.
 #include "mirelune_export.h"
@@ -65,8 +66,10 @@ protected:
     void setLoading(bool loading);
     void setErrorMessage(const QString &message);
     // The banner text of a failure: its printable form without any "Exception: ".
-    void showFailure(const Failure &failure);
     void showFailure(const std::exception &error);
+    // Waits for a sign-in or sign-up; on success a home screen takes this screen's place,
+    // on failure the banner shows why. Ends the loading state either way.
+    QCoro::Task<void> finishSignIn(QCoro::Task<LoginResponse> signingIn);
     void setPhoneError(const QString &error);
     void setPasswordError(const QString &error);
 

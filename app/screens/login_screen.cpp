@@ -25,27 +25,7 @@ void LoginScreenState::login()
         return;
     setLoading(true);
     setErrorMessage({});
-    signIn(phone().trimmed(), password());
-}
-
-QCoro::Task<void> LoginScreenState::signIn(QString username, QString password)
-{
-    QPointer<LoginScreenState> self(this);
-    try {
-        co_await AuthService::instance().login(username, password);
-        if (!self)
-            co_return;
-        if (Navigator *navigator = authNavigatorKey())
-            navigator->pushReplacement(QStringLiteral("HomeScreen"));
-    } catch (const Failure &f) {
-        if (self)
-            showFailure(f);
-    } catch (const std::exception &e) {
-        if (self)
-            showFailure(e);
-    }
-    if (self)
-        setLoading(false);
+    finishSignIn(AuthService::instance().login(phone().trimmed(), password()));
 }
 
 void LoginScreenState::openRegister()

@@ -16,6 +16,4 @@ public:
     Q_INVOKABLE void openRegister();
     Q_INVOKABLE void openForgotPassword();
 
-private:
-    QCoro::Task<void> signIn(QString username, QString password);
 };

@@ -34,27 +34,8 @@ void RegisterScreenState::registerUser()
         return;
     setLoading(true);
     setErrorMessage({});
-    signUp(phone().trimmed(), password(), code().trimmed());
-}
-
-QCoro::Task<void> RegisterScreenState::signUp(QString number, QString password, QString code)
-{
-    QPointer<RegisterScreenState> self(this);
-    try {
-        co_await AuthService::instance().registerUser(number, password, number, code);
-        if (!self)
-            co_return;
-        if (Navigator *navigator = authNavigatorKey())
-            navigator->pushReplacement(QStringLiteral("HomeScreen"));
-    } catch (const Failure &f) {
-        if (self)
-            showFailure(f);
-    } catch (const std::exception &e) {
-        if (self)
-            showFailure(e);
-    }
-    if (self)
-        setLoading(false);
+    const QString number = phone().trimmed();
+    finishSignIn(AuthService::instance().registerUser(number, password(), number, code().trimmed()));
 }
 
 void RegisterScreenState::openLogin()

@@ -19,7 +19,4 @@ public:
 protected:
     bool busyWhileRequestingCode() const override { return false; }
     void codeSent(const QString &number) override;
-
-private:
-    QCoro::Task<void> signUp(QString number, QString password, QString code);
 };
