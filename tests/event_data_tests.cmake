@@ -13,4 +13,5 @@ mirelune_add_test(tst_api_content ${CMAKE_CURRENT_LIST_DIR}/tst_api_content.cpp)
 # libFuzzer with clang cannot join the gcc build: the script builds its own small project
 # (tests/fuzz) and runs every target for a short while. Skipped when clang is missing.
 add_test(NAME fuzz_records COMMAND ${CMAKE_CURRENT_LIST_DIR}/../scripts/fuzz.sh ${CMAKE_BINARY_DIR}/fuzz 20)
-set_tests_properties(fuzz_records PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+# Generous: on a two-core machine most of the time is the clang build of the fuzz targets.
+set_tests_properties(fuzz_records PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 1200)
