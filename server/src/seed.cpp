@@ -3,6 +3,7 @@
 #include "server.h"
 #include "store.h"
 
+#include <algorithm>
 #include <map>
 #include <tuple>
 
@@ -35,6 +36,76 @@ ReminderInput reminder(int days, const char *time, const std::string &ch, int or
     r.wechat = ch.find('w') != std::string::npos;
     r.email = ch.find('e') != std::string::npos;
     return r;
+}
+
+// Deliveries of the last weeks, fired from the account's own SMS and voice reminders the way the
+// dispatcher would have, so both notification logs run to several pages.
+void seedRecentDeliveries(Connection &c, int64_t userId, const std::string &phone, int64_t now) {
+    constexpr int64_t kWindow = 21 * 86400;
+    struct Due {
+        int64_t at;
+        int64_t configId;
+        int days, ord;
+        std::string time;
+        std::string channel;
+        EventRow event;
+    };
+    std::vector<Due> due;
+    {
+        auto s = c.prepare(std::string("SELECT rc.id, rc.days, rc.time, rc.ord, rc.send_sms, rc.send_voice, ") +
+                           "e.id, e.user_id, e.title, e.description, e.category, e.tag, e.lunar, e.year, e.month, "
+                           "e.day, e.repeat_type, e.repeat_interval, e.status, e.created_at, e.updated_at "
+                           "FROM reminder_configs rc JOIN events e ON e.id=rc.event_id "
+                           "WHERE e.user_id=? AND e.status='ACTIVE' AND (rc.send_sms=1 OR rc.send_voice=1) "
+                           "ORDER BY rc.id");
+        s.bind(userId);
+        while (s.step()) {
+            const EventRow e = readEventRow(s, 6);
+            const int sec = parseTimeOfDay(s.text(2));
+            if (sec < 0) continue;
+            int64_t t = now - kWindow;
+            for (int guard = 0; guard < 64; ++guard) {
+                const auto next = cal::nextFireAfter(e.rule(), s.i32(1), sec, t);
+                if (!next || *next > now) break;
+                t = *next;
+                for (const char *ch : {"SMS", "VOICE"}) {
+                    const bool on = std::string(ch) == "SMS" ? s.i32(4) != 0 : s.i32(5) != 0;
+                    if (on) due.push_back({t, s.i64(0), s.i32(1), s.i32(3), s.text(2), ch, e});
+                }
+            }
+        }
+    }
+    std::sort(due.begin(), due.end(), [](const Due &a, const Due &b) { return a.at < b.at; });
+    int n = 0;
+    for (const auto &d : due) {
+        const bool sms = d.channel == "SMS";
+        // Receipts of the last hours are still outstanding; now and then a delivery fails.
+        std::string status = "SENT";
+        std::optional<std::string> err;
+        if (now - d.at < 6 * 3600)
+            status = "SUBMITTED";
+        else if (++n % 7 == 0) {
+            status = "FAILED";
+            err = sms ? "号码暂时无法接通" : "用户未接听";
+        }
+        const std::string summary =
+            status == "SENT" ? "发送成功" : status == "SUBMITTED" ? "已提交，等待回执" : "发送失败: " + *err;
+        const std::optional<std::string> result =
+            status == "FAILED" ? std::nullopt : std::optional<std::string>(sms ? "短信已送达" : "已提交运营商");
+        c.prepare("INSERT INTO reminder_records(user_id, event_id, event_title, reminder_at, channel, status, config_id, "
+                  "days, time, ord, result, error_message, summary, created_at, updated_at) "
+                  "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
+            .bind(userId).bind(d.event.id).bind(d.event.title).bind(d.at).bind(d.channel).bind(status)
+            .bind(d.configId).bind(d.days).bind(d.time).bind(d.ord).bind(result).bind(err).bind(summary)
+            .bind(d.at).bind(d.at)
+            .exec();
+        const int64_t recordId = c.lastInsertId();
+        c.prepare("INSERT INTO usage_records(user_id, type, phone, event_id, reminder_record_id, event_title, "
+                  "status, error_message, created_at) VALUES(?,?,?,?,?,?,?,?,?)")
+            .bind(userId).bind(d.channel).bind(phone).bind(d.event.id).bind(recordId).bind(d.event.title)
+            .bind(status).bind(err).bind(d.at)
+            .exec();
+    }
 }
 
 } // namespace
@@ -162,6 +233,7 @@ bool seedDemo(App &app, const std::string &phone, const std::string &password) {
                 .bind(err).bind(at)
                 .exec();
     }
+    seedRecentDeliveries(*c, userId, phone, now);
     tx.commit();
     return true;
 }

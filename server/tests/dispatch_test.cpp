@@ -123,3 +123,30 @@ TEST(Dispatch, MissedFiringsAreNotReplayedAndFailuresRecorded) {
     s.app().dispatchDue();
     EXPECT_EQ(s.get("/api/event/" + id + "/reminder-records", token).json.size(), 1u);
 }
+
+TEST(Dispatch, DemoAccountHasRecentDeliveriesInBothLogs) {
+    TestServer s;
+    ASSERT_TRUE(seedDemo(s.app(), "13833330003", "demo1234"));
+    const std::string token = s.login("13833330003", "demo1234");
+    for (const std::string type : {"sms", "voice"}) {
+        SCOPED_TRACE(type);
+        Json first = s.get("/api/usage/" + type + "?page=0&size=10", token).json;
+        ASSERT_TRUE(first["hasNext"].get<bool>());
+        EXPECT_EQ(first["content"].size(), 10u);
+        // Newest first, each tied to one of the account's reminders and its delivery record.
+        std::string previous = "9999";
+        for (const auto &r : first["content"]) {
+            EXPECT_LE(r["createdAt"].get<std::string>(), previous);
+            previous = r["createdAt"].get<std::string>();
+            EXPECT_EQ(r["phone"], "13833330003");
+            EXPECT_TRUE(r["eventTitle"].is_string());
+            EXPECT_TRUE(r["reminderRecordId"].is_number_integer());
+        }
+        Json second = s.get("/api/usage/" + type + "?page=1&size=10", token).json;
+        EXPECT_FALSE(second["content"].empty());
+        EXPECT_NE(second["content"][0]["id"], first["content"][0]["id"]);
+    }
+    // The voice log holds only voice deliveries.
+    Json voice = s.get("/api/usage/voice?page=0&size=100", token).json;
+    for (const auto &r : voice["content"]) EXPECT_EQ(r["type"], "VOICE");
+}
