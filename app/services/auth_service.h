@@ -1,6 +1,8 @@
 #pragma once
 // Who is signed in: the current user and token pair, their persistence, the expiry test,
 // token renewal, sign-out, and the account operations that talk to the backend.
+// auth_session.cpp: storage, expiry, renewal; auth_account.cpp: sign-in, sign-up, codes, reset;
+// auth_users.cpp: the current user and look-ups; auth_parts.h: what these share.
 #include "mirelune_export.h"
 #include "auth_token.h"
 #include "http_client.h"

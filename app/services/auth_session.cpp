@@ -1,0 +1,290 @@
+// The session: the stored user and token pair, the expiry test and token renewal, sign-out.
+#include "auth_service.h"
+#include "auth_parts.h"
+
+#include "clock.h"
+#include "console.h"
+#include "date_time_text.h"
+#include "navigator.h"
+#include "preferences.h"
+#include "secure_store.h"
+
+#include <QCoroTimer>
+
+using namespace std::chrono_literals;
+using namespace auth_parts;
+
+namespace {
+
+const QString kUserKey = QStringLiteral("user");
+const QString kTokenKey = QStringLiteral("token");
+
+} // namespace
+
+// ---- persistence ----
+
+QCoro::Task<std::optional<QString>> AuthService::readStoredToken()
+{
+    if (!m_secureStore)
+        m_secureStore = std::make_shared<KeychainStore>();
+    const std::optional<QString> plain = preferences().getString(kTokenKey);
+    const SecureStore::ReadResult stored = co_await m_secureStore->read(kTokenKey);
+    if (plain) {
+        // An older plain entry moves into the credential store and leaves the plain file.
+        const bool moved = stored.available && co_await m_secureStore->write(kTokenKey, *plain);
+        preferences().remove(kTokenKey);
+        if (!moved && !m_sessionOnlyNoticeGiven) {
+            m_sessionOnlyNoticeGiven = true;
+            console(QStringLiteral("无法访问系统凭据存储，登录令牌只保留在本次运行的内存中"));
+        }
+        co_return plain;
+    }
+    if (!stored.available && !m_sessionOnlyNoticeGiven) {
+        m_sessionOnlyNoticeGiven = true;
+        console(QStringLiteral("无法访问系统凭据存储，登录令牌只保留在本次运行的内存中"));
+    }
+    co_return stored.value;
+}
+
+QCoro::Task<void> AuthService::writeStoredToken(const QString &value)
+{
+    if (!m_secureStore)
+        m_secureStore = std::make_shared<KeychainStore>();
+    const bool written = co_await m_secureStore->write(kTokenKey, value);
+    if (!written && !m_sessionOnlyNoticeGiven) {
+        m_sessionOnlyNoticeGiven = true;
+        console(QStringLiteral("无法访问系统凭据存储，登录令牌只保留在本次运行的内存中"));
+    }
+}
+
+QCoro::Task<void> AuthService::removeStoredEntries()
+{
+    if (!m_secureStore)
+        m_secureStore = std::make_shared<KeychainStore>();
+    preferences().remove(kUserKey);
+    preferences().remove(kTokenKey);
+    co_await m_secureStore->remove(kTokenKey);
+}
+
+QCoro::Task<void> AuthService::initialize()
+{
+    co_await loadAuthState();
+}
+
+QCoro::Task<void> AuthService::loadAuthState()
+{
+    // Without a stored user there is nothing to restore; the credential store (a D-Bus round
+    // trip) is not asked, which keeps a signed-out start quick.
+    const std::optional<QString> userText = preferences().getString(kUserKey);
+    if (!userText) {
+        if (preferences().getString(kTokenKey))
+            co_await readStoredToken(); // still moves an old plain token out of the file
+        co_return;
+    }
+    const std::optional<QString> tokenText = co_await readStoredToken();
+    if (!tokenText)
+        co_return;
+    bool damaged = false;
+    try {
+        const auto userJson = parseJson(*userText);
+        if (!userJson)
+            throw Failure(QStringLiteral("保存的用户信息不是有效的JSON"), Failure::Kind::Format);
+        m_currentUser = User::fromJson(*userJson);
+
+        const auto tokenJson = parseJson(*tokenText);
+        if (!tokenJson || !tokenJson->is_object())
+            throw Failure(QStringLiteral("保存的令牌不是有效的JSON对象"), Failure::Kind::Format);
+        const auto access = textMember(*tokenJson, "accessToken");
+        const auto refresh = textMember(*tokenJson, "refreshToken");
+        const auto type = textMember(*tokenJson, "tokenType");
+        const auto lifetime = integerMember(*tokenJson, "expiresIn");
+        if (!access || !refresh || !type || !lifetime)
+            throw Failure(QStringLiteral("保存的令牌缺少必要字段"), Failure::Kind::Format);
+        m_token = AuthToken(*access, *refresh, *type, *lifetime);
+        if (tokenJson->contains("createdAt")) {
+            const Json &saved = (*tokenJson)["createdAt"];
+            m_tokenSavedAt = saved.is_string() ? parseIsoDateTime(fromStd(saved.get<std::string>())) : std::nullopt;
+        }
+    } catch (const Failure &f) {
+        console(QStringLiteral("Failed to load auth state: ") + f.printable());
+        damaged = true;
+    }
+    if (damaged) {
+        m_token.reset();
+        m_tokenSavedAt.reset();
+        co_await removeStoredEntries();
+    }
+}
+
+QCoro::Task<void> AuthService::saveAuthState(User user, AuthToken token)
+{
+    m_currentUser = std::move(user);
+    m_token = std::move(token);
+    m_tokenSavedAt = Clock::now();
+
+    preferences().setString(kUserKey, jsonText(m_currentUser->toJson()));
+    Json stored = Json::object();
+    stored["accessToken"] = toStd(m_token->accessToken);
+    stored["refreshToken"] = toStd(m_token->refreshToken);
+    stored["tokenType"] = toStd(m_token->tokenType);
+    stored["expiresIn"] = m_token->expiresIn;
+    stored["createdAt"] = toStd(isoDateTimeText(*m_tokenSavedAt));
+    co_await writeStoredToken(jsonText(stored));
+    notifyListeners();
+}
+
+QCoro::Task<void> AuthService::logout()
+{
+    co_await removeStoredEntries();
+    m_currentUser.reset();
+    m_token.reset();
+    m_tokenSavedAt.reset();
+    notifyListeners();
+    if (Navigator *navigator = authNavigatorKey())
+        navigator->pushNamedAndRemoveUntil(QStringLiteral("/login"));
+}
+
+int AuthService::addListener(Listener listener)
+{
+    const int id = m_nextListenerId++;
+    m_listeners.append({id, std::move(listener)});
+    return id;
+}
+
+void AuthService::removeListener(int id)
+{
+    m_listeners.removeIf([id](const auto &entry) { return entry.first == id; });
+}
+
+void AuthService::notifyListeners()
+{
+    const auto listeners = m_listeners; // a listener may add or remove listeners
+    for (const auto &[id, listener] : listeners) {
+        try {
+            listener();
+        } catch (const std::exception &e) {
+            console(QStringLiteral("状态监听器执行错误: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    Q_EMIT sessionChanged();
+}
+
+// ---- expiry and renewal ----
+
+bool AuthService::isTokenExpiringSoon() const
+{
+    if (!m_token)
+        return false;
+    if (!m_tokenSavedAt)
+        return true;
+    const qint64 elapsed = m_tokenSavedAt->msecsTo(Clock::now()) / 1000;
+    const qint64 remaining = m_token->expiresIn - elapsed;
+    console(QStringLiteral("Token状态: 已使用 %1秒, 总有效期 %2秒, 剩余 %3秒")
+                .arg(elapsed).arg(m_token->expiresIn).arg(remaining));
+    return remaining < 300;
+}
+
+QCoro::Task<std::optional<QString>> AuthService::ensureValidToken()
+{
+    if (!m_token)
+        co_await loadAuthState();
+    if (!m_token)
+        co_return std::nullopt;
+    if (isTokenExpiringSoon()) {
+        console(QStringLiteral("Token即将过期或已过期，尝试刷新..."));
+        std::optional<Failure> failure;
+        try {
+            co_await refreshToken();
+        } catch (const Failure &f) {
+            failure = f;
+        }
+        if (failure) {
+            console(QStringLiteral("Token刷新失败: ") + failure->printable());
+            if (failure->rootCause().kind() == Failure::Kind::Network) {
+                console(QStringLiteral("网络问题，继续使用当前token"));
+            } else {
+                console(QStringLiteral("token真正过期，需要重新登录"));
+                co_await logout();
+                co_return std::nullopt;
+            }
+        }
+    }
+    if (!m_token)
+        co_return std::nullopt;
+    co_return m_token->authorization();
+}
+
+QCoro::Task<void> AuthService::refreshToken()
+{
+    if (m_isRefreshing) {
+        console(QStringLiteral("刷新正在进行中，等待完成..."));
+        for (int poll = 0; poll < 50 && m_isRefreshing; ++poll)
+            co_await QCoro::sleepFor(100ms);
+        if (m_isRefreshing) {
+            console(QStringLiteral("等待刷新超时，直接返回"));
+            co_return;
+        }
+    }
+    m_isRefreshing = true;
+    std::optional<Failure> failure;
+    try {
+        co_await refreshTokenWithRetry();
+    } catch (const Failure &f) {
+        failure = f;
+    }
+    m_isRefreshing = false;
+    if (failure)
+        throw *failure;
+}
+
+QCoro::Task<void> AuthService::refreshTokenWithRetry()
+{
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        std::optional<Failure> failure;
+        try {
+            co_await refreshTokenOnce();
+        } catch (const Failure &f) {
+            failure = f;
+        }
+        if (!failure) {
+            console(QStringLiteral("Token刷新成功（第%1次尝试）").arg(attempt));
+            co_return;
+        }
+        console(QStringLiteral("Token刷新失败（第%1次尝试）: ").arg(attempt) + failure->printable());
+        if (attempt == 3)
+            throw *failure;
+        const int seconds = 1 << (attempt - 1);
+        console(QStringLiteral("等待%1秒后重试...").arg(seconds));
+        co_await QCoro::sleepFor(std::chrono::seconds(seconds));
+    }
+}
+
+QCoro::Task<void> AuthService::refreshTokenOnce()
+{
+    if (!m_token || m_token->accessToken.isEmpty())
+        throw Failure(QStringLiteral("没有可用的token"));
+    console(QStringLiteral("开始刷新token..."));
+    try {
+        HttpRequest request = accountRequest(
+            "POST", QStringLiteral("/api/auth/refresh"), std::nullopt, {},
+            {{QStringLiteral("Content-Type"), QStringLiteral("application/json")},
+             {QStringLiteral("Authorization"), m_token->authorization()}});
+        const HttpResponse response = co_await HttpClient::send(std::move(request));
+        console(QStringLiteral("Token刷新接口响应状态码: %1").arg(response.statusCode));
+        console(QStringLiteral("Token刷新接口响应内容: ") + bodyText(response));
+        const Json body = decodeBody(response);
+        if (response.statusCode != 200)
+            throw Failure(messageMember(body).value_or(QStringLiteral("Token刷新失败")));
+        const auto token = body.is_object() ? textMember(body, "token") : std::nullopt;
+        if (!token)
+            throw Failure(messageMember(body).value_or(QStringLiteral("Token刷新失败")));
+        const qint64 lifetime = integerMember(body, "expiresIn").value_or(integerMember(body, "expires_in").value_or(0));
+        AuthToken renewed(*token, *token, QStringLiteral("Bearer"), lifetime);
+        if (m_currentUser)
+            co_await saveAuthState(*m_currentUser, renewed);
+        console(QStringLiteral("Token刷新成功: ") + messageMember(body).value_or(QStringLiteral("null")));
+    } catch (const Failure &f) {
+        console(QStringLiteral("Token刷新错误: ") + f.printable());
+        throw Failure::wrap(QStringLiteral("Token刷新失败: "), f);
+    }
+}
