@@ -10,6 +10,13 @@ target_sources(mirelune_app PRIVATE
   screens/home_screen.h screens/home_screen.cpp
   widgets/custom_loading_animation.h widgets/custom_loading_animation.cpp
 )
+
+# The shared ground of every screen: the list model, the single-load state, the status view.
+target_sources(mirelune_app PRIVATE
+  services/services.h services/services.cpp
+  models/paged_list_model.h models/paged_list_model.cpp
+  models/load_state.h models/load_state.cpp
+)
 list(APPEND MIRELUNE_QML_FILES
   screens/HomeScreen.qml
   screens/LoginScreen.qml
@@ -33,7 +40,13 @@ list(APPEND MIRELUNE_QML_FILES
   widgets/PrimaryButton.qml
   widgets/CodeButton.qml
   widgets/TermsDialog.qml
+  widgets/StatusView.qml
 )
 list(APPEND MIRELUNE_QML_RESOURCES
   assets/logo.png
 )
+
+# One file per area, so work on different areas does not collide.
+foreach(area events editor calendar profile articles)
+  include(${CMAKE_CURRENT_LIST_DIR}/screens_${area}.cmake)
+endforeach()

@@ -419,6 +419,50 @@ private Q_SLOTS:
         QCOMPARE(roleOf(shown), int(QAccessible::Indicator));
         QCOMPARE(figure->property("size").toReal(), 60.0);
     }
+
+    // The shared status view: what each mode shows, by accessible name, and the retry by keyboard.
+    void statusViewModes_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("hidden");
+        QTest::newRow("loading") << "loading" << QStringList{"正在加载文章..."} << QStringList{"重新加载", "暂无内容"};
+        QTest::newRow("error") << "error" << QStringList{"加载失败", "Exception: 断网了", "重新加载"}
+                               << QStringList{"正在加载文章...", "暂无内容"};
+        QTest::newRow("empty") << "empty" << QStringList{"暂无内容"} << QStringList{"重新加载", "加载失败"};
+        QTest::newRow("none") << "" << QStringList{} << QStringList{"重新加载", "暂无内容", "正在加载文章..."};
+    }
+
+    void statusViewModes()
+    {
+        QFETCH(QString, mode);
+        QQmlComponent component(view->engine());
+        component.setData("import QtQuick\nimport Mirelune\nStatusView { width: 400; height: 600; loadingText: \"正在加载文章...\";"
+                          " errorTitle: \"加载失败\"; errorText: \"Exception: 断网了\"; retryText: \"重新加载\";"
+                          " emptyText: \"暂无内容\"; property int retries: 0; onRetry: retries++ }",
+                          QUrl(QStringLiteral("qrc:/Mirelune/tests/Status.qml")));
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        auto *status = qobject_cast<QQuickItem *>(object.get());
+        status->setParentItem(view->contentItem());
+        status->setProperty("mode", mode);
+        QTest::qWait(0);
+        const auto visibleByName = [&](const QString &name) {
+            QQuickItem *item = find(name);
+            return item && item->isVisible() && status->isVisible();
+        };
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, hidden);
+        for (const QString &name : shown)
+            QVERIFY2(visibleByName(name), qPrintable(name));
+        for (const QString &name : hidden)
+            QVERIFY2(!visibleByName(name), qPrintable(name));
+        if (mode == QLatin1String("error")) {
+            find(QStringLiteral("重新加载"))->forceActiveFocus();
+            QTest::keyClick(view.get(), Qt::Key_Return);
+            QCOMPARE(status->property("retries").toInt(), 1);
+        }
+    }
 };
 
 QTEST_MAIN(ScreensQmlTest)

@@ -1,5 +1,7 @@
 #include "scripted_server.h"
 
+#include <QTimer>
+
 #include <QTcpSocket>
 
 QByteArray RecordedRequest::header(const QByteArray &name) const
@@ -128,6 +130,10 @@ void ScriptedServer::tryAnswer(QTcpSocket *socket)
             out += name + ": " + value + "\r\n";
         out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n\r\n";
         out += response.body;
+        if (response.delayMs > 0) {
+            QTimer::singleShot(response.delayMs, socket, [socket, out] { socket->write(out); });
+            continue;
+        }
         socket->write(out);
     }
 }

@@ -26,6 +26,8 @@ struct ScriptedResponse {
     QByteArray contentType = "application/json";
     QList<QPair<QByteArray, QByteArray>> headers;
     enum class Mode { Answer, Hang, Close } mode = Mode::Answer;
+    // The answer leaves this long after the request arrived (answers on other connections may overtake it).
+    int delayMs = 0;
 
     static ScriptedResponse json(int status, const QByteArray &body) { return {status, body}; }
     static ScriptedResponse hang() { ScriptedResponse r; r.mode = Mode::Hang; return r; }

@@ -1,0 +1,1 @@
+# editor: screens and widgets of this area (append sources, QML files and resources).

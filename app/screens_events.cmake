@@ -1,0 +1,1 @@
+# events: screens and widgets of this area (append sources, QML files and resources).

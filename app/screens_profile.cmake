@@ -1,0 +1,1 @@
+# profile: screens and widgets of this area (append sources, QML files and resources).

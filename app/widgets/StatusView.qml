@@ -1,0 +1,96 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Mirelune
+
+// The body of a screen or section that has nothing to list yet: loading, a failure with an
+// optional retry, or empty. Each screen supplies its own texts.
+Item {
+    id: root
+    // "loading", "error", "empty", or "" (nothing shown)
+    property string mode: ""
+    property string loadingText: ""
+    // Use the loading figure instead of a plain ring (full-screen first loads).
+    property bool figure: false
+    property string errorTitle: ""
+    property string errorText: ""
+    property string errorIcon: "error_outline"
+    // No retry button when empty.
+    property string retryText: ""
+    property string emptyText: ""
+    property string emptyIcon: "inbox"
+    property real iconSize: 64
+    signal retry()
+
+    visible: mode !== ""
+    implicitWidth: column.implicitWidth
+    implicitHeight: column.implicitHeight + 48
+
+    Column {
+        id: column
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 48, 320)
+        spacing: 12
+
+        BusyIndicator {
+            visible: root.mode === "loading" && !root.figure
+            running: visible
+            anchors.horizontalCenter: parent.horizontalCenter
+            Accessible.name: root.loadingText !== "" ? root.loadingText : "加载中"
+        }
+        CustomLoadingAnimation {
+            visible: root.mode === "loading" && root.figure
+            anchors.horizontalCenter: parent.horizontalCenter
+            message: root.loadingText
+        }
+        Text {
+            visible: root.mode === "loading" && !root.figure && root.loadingText !== ""
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: root.loadingText
+            color: Theme.secondaryText
+            font.pixelSize: 14
+        }
+
+        Icon {
+            visible: root.mode === "error" || root.mode === "empty"
+            anchors.horizontalCenter: parent.horizontalCenter
+            name: root.mode === "error" ? root.errorIcon : root.emptyIcon
+            size: root.iconSize
+            color: root.mode === "error" ? Theme.error : Theme.hint
+        }
+        Text {
+            visible: root.mode === "error" && root.errorTitle !== ""
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: root.errorTitle
+            color: Theme.text
+            font.pixelSize: 18
+            font.bold: true
+            Accessible.name: text
+        }
+        Text {
+            visible: (root.mode === "error" && root.errorText !== "") || (root.mode === "empty" && root.emptyText !== "")
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            maximumLineCount: 8
+            elide: Text.ElideRight
+            text: root.mode === "error" ? root.errorText : root.emptyText
+            color: root.mode === "error" ? Theme.secondaryText : Theme.hint
+            font.pixelSize: 15
+            Accessible.name: text
+        }
+        Button {
+            id: retryButton
+            visible: root.mode === "error" && root.retryText !== ""
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: root.retryText
+            Accessible.name: text
+            onClicked: root.retry()
+            Keys.onReturnPressed: root.retry()
+            Keys.onEnterPressed: root.retry()
+        }
+    }
+}

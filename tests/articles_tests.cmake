@@ -1,0 +1,1 @@
+# articles: tests of this area.

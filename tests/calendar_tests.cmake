@@ -1,0 +1,1 @@
+# calendar: tests of this area.

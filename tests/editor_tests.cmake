@@ -1,0 +1,1 @@
+# editor: tests of this area.

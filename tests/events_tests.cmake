@@ -1,0 +1,1 @@
+# events: tests of this area.

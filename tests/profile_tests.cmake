@@ -1,0 +1,1 @@
+# profile: tests of this area.
