@@ -18,6 +18,8 @@ class Server;
 
 namespace mirelune {
 
+class RouteContext;
+
 // Ordered event ids of list queries, per user, dropped whenever that user's events change.
 // Saves scanning and counting the whole index for every page of a long list.
 class ListCache {
@@ -95,6 +97,7 @@ public:
     Clock &clock() { return *clock_; }
     const std::string &jwtKey() const { return jwtKey_; }
     ListCache &listCache() { return listCache_; }
+    Gateways &gateways() { return gw_; }
 
 private:
     void installBackendRoutes();
@@ -112,18 +115,8 @@ private:
     std::condition_variable stopCv_;
     bool stopping_ = false;
     std::mutex dispatchMu_;
-    std::shared_ptr<void> routes_;
+    std::unique_ptr<RouteContext> routes_;
     ListCache listCache_;
-
-    // Failed sign-ins per account name, for the temporary lock.
-    struct LoginFailures {
-        int count = 0;
-        int64_t since = 0;
-    };
-    std::mutex loginMu_;
-    std::unordered_map<std::string, LoginFailures> loginFailures_;
-
-    friend struct BackendRoutes;
 };
 
 // Seeds the demo account with events, delivery and usage records. Returns false when it exists.

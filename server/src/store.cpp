@@ -1,50 +1,9 @@
 #include "store.h"
 
-#include "core.h"
-#include "lunar_table.h"
-
-#include <set>
 
 namespace mirelune {
 
 namespace {
-
-[[noreturn]] void bad(const std::string &msg) { throw HttpError(400, msg); }
-
-void onlyKeys(const Json &o, std::initializer_list<const char *> allowed, const std::string &where) {
-    for (auto it = o.begin(); it != o.end(); ++it) {
-        bool ok = false;
-        for (const char *a : allowed) ok = ok || it.key() == a;
-        if (!ok) bad(where + "包含不支持的字段: " + it.key());
-    }
-}
-
-bool present(const Json &o, const char *k) { return o.contains(k) && !o[k].is_null(); }
-
-std::optional<int64_t> optInt(const Json &o, const char *k) {
-    if (!present(o, k)) return std::nullopt;
-    if (!o[k].is_number_integer()) bad(std::string("字段类型错误: ") + k + " 应为整数");
-    return o[k].get<int64_t>();
-}
-
-std::optional<std::string> optStr(const Json &o, const char *k) {
-    if (!present(o, k)) return std::nullopt;
-    if (!o[k].is_string()) bad(std::string("字段类型错误: ") + k + " 应为文本");
-    return o[k].get<std::string>();
-}
-
-size_t utf8Length(const std::string &s) {
-    size_t n = 0;
-    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-    return n;
-}
-
-int ranged(const Json &o, const char *k, int lo, int hi, int dflt, const std::string &msg) {
-    auto v = optInt(o, k);
-    if (!v) return dflt;
-    if (*v < lo || *v > hi) bad(msg);
-    return int(*v);
-}
 
 const std::string kConfigCols =
     "id, days, time, ord, send_sms, send_email, send_voice, send_wechat, send_app, next_fire_at";
@@ -61,122 +20,6 @@ int parseTimeOfDay(const std::string &t) {
 }
 
 bool isDaily(cal::Repeat r, int interval) { return r == cal::Repeat::Daily && interval <= 1; }
-
-EventInput parseEventInput(const Json &b) {
-    if (!b.is_object()) bad("请求体必须是JSON对象");
-    onlyKeys(b,
-             {"title", "description", "category", "tag", "solarYear", "solarMonth", "solarDay", "lunarYear",
-              "lunarMonth", "lunarDay", "repeatType", "repeatInterval", "status", "userId", "reminderConfigs",
-              "customDataList", "deleteOldCustomFields"},
-             "请求");
-    EventInput in;
-    auto title = optStr(b, "title");
-    if (!title || title->empty()) bad("请输入事件标题");
-    if (utf8Length(*title) > 100) bad("事件标题不能超过100个字符");
-    in.title = *title;
-    in.description = optStr(b, "description");
-    if (in.description && utf8Length(*in.description) > 2000) bad("事件描述不能超过2000个字符");
-    if (in.description && in.description->empty()) in.description.reset();
-    in.category = ranged(b, "category", 1, 6, 1, "事件分类无效");
-    in.tag = optStr(b, "tag").value_or("");
-    if (utf8Length(in.tag) > 20) bad("标签不能超过20个字符");
-    optInt(b, "userId"); // the owner is always the signed-in user; the value is only type-checked
-
-    const bool hasSolar = present(b, "solarMonth") || present(b, "solarDay") || present(b, "solarYear");
-    const bool hasLunar = present(b, "lunarMonth") || present(b, "lunarDay") || present(b, "lunarYear");
-    if (hasSolar == hasLunar) bad("请提供阳历或农历日期中的一种");
-    in.lunar = hasLunar;
-    const char *ky = in.lunar ? "lunarYear" : "solarYear";
-    const char *km = in.lunar ? "lunarMonth" : "solarMonth";
-    const char *kd = in.lunar ? "lunarDay" : "solarDay";
-    auto y = optInt(b, ky), m = optInt(b, km), d = optInt(b, kd);
-    if (!m || !d) bad("日期不完整");
-    if (y && (*y < lunar_table::kFirstYear || *y > lunar_table::kLastYear)) bad("年份应在1900-2100之间");
-    if (*m < -12 || *m > 12 || *d < 1 || *d > 31) bad("日期无效");
-    if (y) in.year = int(*y);
-    in.month = int(*m);
-    in.day = int(*d);
-    cal::DateRule rule;
-    rule.lunar = in.lunar;
-    rule.year = in.year;
-    rule.month = in.month;
-    rule.day = in.day;
-    if (!cal::validDate(rule)) bad(in.lunar ? "农历日期无效" : "日期无效");
-
-    auto rt = optStr(b, "repeatType").value_or("NONE");
-    auto rep = cal::parseRepeat(rt);
-    if (!rep) bad("重复类型无效: " + rt);
-    in.repeat = *rep;
-    in.interval = ranged(b, "repeatInterval", 0, 999, 0, "重复间隔应在0-999之间");
-    in.status = optStr(b, "status").value_or("ACTIVE");
-    if (in.status != "ACTIVE" && in.status != "COMPLETED") bad("事件状态无效");
-
-    if (present(b, "reminderConfigs")) {
-        const Json &rc = b["reminderConfigs"];
-        if (!rc.is_array()) bad("字段类型错误: reminderConfigs 应为数组");
-        if (rc.size() > 10) bad("每个事件最多10个提醒");
-        int pos = 0;
-        for (const Json &r : rc) {
-            ++pos;
-            if (!r.is_object()) bad("提醒配置格式错误");
-            onlyKeys(r,
-                     {"id", "eventId", "reminderDays", "reminderTime", "reminderOrder", "type", "sendSms",
-                      "sendEmail", "sendVoice", "sendWechat", "sendAppPush"},
-                     "提醒配置");
-            optInt(r, "id");
-            optInt(r, "eventId");
-            ReminderInput ri;
-            ri.days = ranged(r, "reminderDays", 0, 365, 0, "提前天数应在0-365之间");
-            ri.time = optStr(r, "reminderTime").value_or("09:00");
-            if (parseTimeOfDay(ri.time) < 0) bad("提醒时间格式应为HH:MM");
-            ri.order = ranged(r, "reminderOrder", 0, 1000, pos, "提醒顺序无效");
-            ri.sms = ranged(r, "sendSms", 0, 1, 0, "发送方式取值应为0或1");
-            ri.email = ranged(r, "sendEmail", 0, 1, 0, "发送方式取值应为0或1");
-            ri.voice = ranged(r, "sendVoice", 0, 1, 0, "发送方式取值应为0或1");
-            ri.wechat = ranged(r, "sendWechat", 0, 1, 0, "发送方式取值应为0或1");
-            ri.app = ranged(r, "sendAppPush", 0, 1, 0, "发送方式取值应为0或1");
-            // A single channel name stands in for the flags.
-            if (auto t = optStr(r, "type"); t && !(ri.sms | ri.email | ri.voice | ri.wechat | ri.app)) {
-                if (*t == "sms") ri.sms = 1;
-                else if (*t == "email") ri.email = 1;
-                else if (*t == "voice") ri.voice = 1;
-                else if (*t == "wechat") ri.wechat = 1;
-                else if (*t == "app") ri.app = 1;
-                else bad("提醒方式无效: " + *t);
-            }
-            in.reminders.push_back(ri);
-        }
-    }
-    if (present(b, "customDataList")) {
-        const Json &cl = b["customDataList"];
-        if (!cl.is_array()) bad("字段类型错误: customDataList 应为数组");
-        if (cl.size() > 50) bad("自定义信息最多50条");
-        int pos = 0;
-        for (const Json &c : cl) {
-            if (!c.is_object()) bad("自定义信息格式错误");
-            onlyKeys(c, {"id", "eventId", "dataKey", "dataValue", "dataOrder", "dataType", "isNew"}, "自定义信息");
-            optInt(c, "eventId");
-            if (present(c, "isNew") && !c["isNew"].is_boolean()) bad("字段类型错误: isNew 应为布尔值");
-            CustomInput ci;
-            ci.id = optInt(c, "id");
-            auto k = optStr(c, "dataKey"), v = optStr(c, "dataValue");
-            if (!k || k->empty() || !v) bad("自定义信息的名称和值不能为空");
-            if (utf8Length(*k) > 50 || utf8Length(*v) > 500) bad("自定义信息过长");
-            ci.key = *k;
-            ci.value = *v;
-            ci.order = ranged(c, "dataOrder", 0, 1000, pos, "自定义信息顺序无效");
-            ci.type = optStr(c, "dataType").value_or("text");
-            if (ci.type.size() > 20) bad("自定义信息类型无效");
-            in.customs.push_back(ci);
-            ++pos;
-        }
-    }
-    if (present(b, "deleteOldCustomFields")) {
-        if (!b["deleteOldCustomFields"].is_boolean()) bad("字段类型错误: deleteOldCustomFields 应为布尔值");
-        in.deleteOldCustomFields = b["deleteOldCustomFields"].get<bool>();
-    }
-    return in;
-}
 
 const char *kEventColumns = "id, user_id, title, description, category, tag, lunar, year, month, day, repeat_type, "
                             "repeat_interval, status, created_at, updated_at";
@@ -216,11 +59,33 @@ cal::DateRule EventRow::rule() const {
     return r;
 }
 
-std::optional<EventRow> loadEvent(Connection &c, int64_t id, int64_t userId) {
-    auto s = c.prepare(std::string("SELECT ") + kEventColumns + " FROM events WHERE id=? AND user_id=?");
+std::optional<EventRow> EventStore::find(int64_t id, int64_t userId) {
+    auto s = c_.prepare(std::string("SELECT ") + kEventColumns + " FROM events WHERE id=? AND user_id=?");
     s.bind(id).bind(userId);
     if (!s.step()) return std::nullopt;
     return readEventRow(s);
+}
+
+EventDetail EventStore::detail(const EventRow &e) {
+    EventDetail d;
+    {
+        auto s = c_.prepare("SELECT " + kConfigCols + " FROM reminder_configs WHERE event_id=? ORDER BY ord, id");
+        s.bind(e.id);
+        while (s.step())
+            d.reminders.push_back(ReminderConfigRow{s.i64(0), s.i32(1), s.text(2), s.i32(3), s.i32(4), s.i32(5),
+                                                    s.i32(6), s.i32(7), s.i32(8), s.optI64(9)});
+    }
+    auto s = c_.prepare("SELECT id, data_key, data_value, data_order, data_type FROM custom_fields WHERE event_id=? "
+                        "ORDER BY data_order, id");
+    s.bind(e.id);
+    while (s.step()) d.customs.push_back(CustomRow{s.i64(0), s.text(1), s.text(2), s.i32(3), s.text(4)});
+    return d;
+}
+
+int64_t EventStore::count(int64_t userId) {
+    auto s = c_.prepare("SELECT COUNT(*) FROM events WHERE user_id=?");
+    s.bind(userId);
+    return s.step() ? s.i64(0) : 0;
 }
 
 namespace {
@@ -245,149 +110,143 @@ EventRow rowFrom(int64_t id, int64_t userId, const EventInput &in, int64_t creat
     return e;
 }
 
-void writeReminders(Connection &c, const EventRow &e, const std::vector<ReminderInput> &rs, int64_t now) {
-    c.prepare("DELETE FROM reminder_configs WHERE event_id=?").bind(e.id).exec();
+} // namespace
+
+void EventStore::writeReminders(const EventRow &e, const std::vector<ReminderInput> &rs, int64_t now) {
+    c_.prepare("DELETE FROM reminder_configs WHERE event_id=?").bind(e.id).exec();
     const auto rule = e.rule();
     for (const auto &r : rs) {
         std::optional<int64_t> next;
         if (e.status == "ACTIVE") next = cal::nextFireAfter(rule, r.days, parseTimeOfDay(r.time), now);
-        c.prepare("INSERT INTO reminder_configs(event_id, days, time, ord, send_sms, send_email, send_voice, "
-                  "send_wechat, send_app, next_fire_at) VALUES(?,?,?,?,?,?,?,?,?,?)")
+        c_.prepare("INSERT INTO reminder_configs(event_id, days, time, ord, send_sms, send_email, send_voice, "
+                   "send_wechat, send_app, next_fire_at) VALUES(?,?,?,?,?,?,?,?,?,?)")
             .bind(e.id).bind(r.days).bind(r.time).bind(r.order).bind(r.sms).bind(r.email).bind(r.voice)
             .bind(r.wechat).bind(r.app).bind(next)
             .exec();
     }
 }
 
-void insertCustom(Connection &c, int64_t eventId, const CustomInput &ci) {
-    c.prepare("INSERT INTO custom_fields(event_id, data_key, data_value, data_order, data_type) VALUES(?,?,?,?,?)")
+void EventStore::insertCustom(int64_t eventId, const CustomInput &ci) {
+    c_.prepare("INSERT INTO custom_fields(event_id, data_key, data_value, data_order, data_type) VALUES(?,?,?,?,?)")
         .bind(eventId).bind(ci.key).bind(ci.value).bind(ci.order).bind(ci.type)
         .exec();
 }
 
-} // namespace
-
-int64_t insertEvent(Connection &c, int64_t userId, const EventInput &in, int64_t now) {
+int64_t EventStore::insert(int64_t userId, const EventInput &in, int64_t now) {
     EventRow e = rowFrom(0, userId, in, now, now);
     const int today = cal::toLocal(now).jd;
-    c.prepare("INSERT INTO events(user_id, title, description, category, tag, lunar, year, month, day, repeat_type, "
-              "repeat_interval, status, is_daily, sort_key, created_at, updated_at) "
-              "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
-        .bind(userId).bind(e.title).bind(e.description).bind(e.category).bind(e.tag).bind(e.lunar).bind(e.year)
-        .bind(e.month).bind(e.day).bind(e.repeatType).bind(e.interval).bind(e.status)
-        .bind(isDaily(in.repeat, in.interval)).bind(cal::sortKey(e.rule(), today)).bind(now).bind(now)
-        .exec();
-    e.id = c.lastInsertId();
-    writeReminders(c, e, in.reminders, now);
-    for (const auto &ci : in.customs) insertCustom(c, e.id, ci);
+    {
+        auto s = c_.prepare("INSERT INTO events(user_id, title, description, category, tag, lunar, year, month, day, "
+                            "repeat_type, repeat_interval, status, is_daily, sort_key, created_at, updated_at) "
+                            "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?) RETURNING id");
+        s.bind(userId).bind(e.title).bind(e.description).bind(e.category).bind(e.tag).bind(e.lunar).bind(e.year)
+            .bind(e.month).bind(e.day).bind(e.repeatType).bind(e.interval).bind(e.status)
+            .bind(isDaily(in.repeat, in.interval)).bind(cal::sortKey(e.rule(), today)).bind(now).bind(now);
+        s.step();
+        e.id = s.i64(0);
+        s.exec();
+    }
+    writeReminders(e, in.reminders, now);
+    for (const auto &ci : in.customs) insertCustom(e.id, ci);
     return e.id;
 }
 
-void updateEvent(Connection &c, const EventRow &old, const EventInput &in, int64_t now) {
-    EventRow e = rowFrom(old.id, old.userId, in, old.createdAt, now);
+std::optional<int64_t> EventStore::create(int64_t userId, const EventInput &in, int64_t now, int64_t limit) {
+    Tx tx(c_);
+    if (count(userId) >= limit) return std::nullopt;
+    const int64_t id = insert(userId, in, now);
+    tx.commit();
+    return id;
+}
+
+bool EventStore::update(int64_t id, int64_t userId, const EventInput &in, int64_t now) {
+    Tx tx(c_);
+    auto old = find(id, userId);
+    if (!old) return false;
+    EventRow e = rowFrom(old->id, old->userId, in, old->createdAt, now);
     const int today = cal::toLocal(now).jd;
-    c.prepare("UPDATE events SET title=?, description=?, category=?, tag=?, lunar=?, year=?, month=?, day=?, "
-              "repeat_type=?, repeat_interval=?, status=?, is_daily=?, sort_key=?, updated_at=? WHERE id=? AND user_id=?")
+    c_.prepare("UPDATE events SET title=?, description=?, category=?, tag=?, lunar=?, year=?, month=?, day=?, "
+               "repeat_type=?, repeat_interval=?, status=?, is_daily=?, sort_key=?, updated_at=? WHERE id=? AND user_id=?")
         .bind(e.title).bind(e.description).bind(e.category).bind(e.tag).bind(e.lunar).bind(e.year).bind(e.month)
         .bind(e.day).bind(e.repeatType).bind(e.interval).bind(e.status).bind(isDaily(in.repeat, in.interval))
         .bind(cal::sortKey(e.rule(), today)).bind(now).bind(e.id).bind(e.userId)
         .exec();
-    writeReminders(c, e, in.reminders, now);
+    writeReminders(e, in.reminders, now);
     if (in.deleteOldCustomFields) {
-        c.prepare("DELETE FROM custom_fields WHERE event_id=?").bind(e.id).exec();
-        for (const auto &ci : in.customs) insertCustom(c, e.id, ci);
-        return;
-    }
-    // Without the flag, entries that name one of this event's entries change it; the rest are added.
-    for (const auto &ci : in.customs) {
-        if (ci.id) {
-            auto u = c.prepare("UPDATE custom_fields SET data_key=?, data_value=?, data_order=?, data_type=? "
-                               "WHERE id=? AND event_id=?");
-            u.bind(ci.key).bind(ci.value).bind(ci.order).bind(ci.type).bind(*ci.id).bind(e.id).exec();
-            if (c.changes() > 0) continue;
+        c_.prepare("DELETE FROM custom_fields WHERE event_id=?").bind(e.id).exec();
+        for (const auto &ci : in.customs) insertCustom(e.id, ci);
+    } else {
+        // Without the flag, entries that name one of this event's entries change it; the rest are added.
+        for (const auto &ci : in.customs) {
+            if (ci.id) {
+                c_.prepare("UPDATE custom_fields SET data_key=?, data_value=?, data_order=?, data_type=? "
+                           "WHERE id=? AND event_id=?")
+                    .bind(ci.key).bind(ci.value).bind(ci.order).bind(ci.type).bind(*ci.id).bind(e.id)
+                    .exec();
+                if (c_.changes() > 0) continue;
+            }
+            insertCustom(e.id, ci);
         }
-        insertCustom(c, e.id, ci);
     }
+    tx.commit();
+    return true;
 }
 
-Json renderEvent(Connection &c, const EventRow &e, int todayJd) {
-    const auto rule = e.rule();
-    Json j;
-    j["id"] = e.id;
-    j["title"] = e.title;
-    j["category"] = e.category;
-    j["description"] = e.description.value_or("");
-    j["tag"] = e.tag;
-    j["daysDisplayText"] = cal::daysDisplayText(rule, todayJd);
-    const char *py = e.lunar ? "lunarYear" : "solarYear";
-    if (e.year) j[py] = *e.year;
-    j[e.lunar ? "lunarMonth" : "solarMonth"] = e.month;
-    j[e.lunar ? "lunarDay" : "solarDay"] = e.day;
-    j["repeatType"] = e.repeatType;
-    j["repeatInterval"] = e.interval;
-    j["status"] = e.status;
-    j["userId"] = e.userId;
-
-    Json configs = Json::array();
-    std::optional<int64_t> nextFire;
-    std::string reminderText = "未设置提醒";
-    auto s = c.prepare("SELECT " + kConfigCols + " FROM reminder_configs WHERE event_id=? ORDER BY ord, id");
-    s.bind(e.id);
-    while (s.step()) {
-        Json r;
-        r["id"] = s.i64(0);
-        r["eventId"] = e.id;
-        const int days = s.i32(1);
-        r["reminderDays"] = days;
-        r["reminderTime"] = s.text(2);
-        r["reminderOrder"] = s.i32(3);
-        const int sms = s.i32(4), email = s.i32(5), voice = s.i32(6), wechat = s.i32(7);
-        r["type"] = sms ? "sms" : voice ? "voice" : email ? "email" : wechat ? "wechat" : "app";
-        r["sendSms"] = sms;
-        r["sendEmail"] = email;
-        r["sendVoice"] = voice;
-        r["sendWechat"] = wechat;
-        if (configs.empty()) reminderText = (days == 0 ? std::string("当天 ") : "提前" + std::to_string(days) + "天 ") + s.text(2);
-        if (auto nf = s.optI64(9); nf && (!nextFire || *nf < *nextFire)) nextFire = nf;
-        configs.push_back(std::move(r));
-    }
-    if (configs.size() > 1) reminderText += " 等" + std::to_string(configs.size()) + "个提醒";
-    j["reminder"] = reminderText;
-    if (nextFire) j["nextReminderDate"] = cal::isoLocal(*nextFire);
-    j["createdAt"] = cal::isoLocal(e.createdAt);
-    j["updatedAt"] = cal::isoLocal(e.updatedAt);
-    j["reminderConfigs"] = std::move(configs);
-
-    Json customs = Json::array();
-    auto cs = c.prepare("SELECT id, data_key, data_value, data_order, data_type FROM custom_fields WHERE event_id=? "
-                        "ORDER BY data_order, id");
-    cs.bind(e.id);
-    while (cs.step()) {
-        Json x;
-        x["id"] = cs.i64(0);
-        x["dataKey"] = cs.text(1);
-        x["dataValue"] = cs.text(2);
-        x["dataOrder"] = cs.i32(3);
-        x["dataType"] = cs.text(4);
-        customs.push_back(std::move(x));
-    }
-    j["customDataList"] = std::move(customs);
-    return j;
+bool EventStore::remove(int64_t id, int64_t userId) {
+    Tx tx(c_);
+    c_.prepare("DELETE FROM events WHERE id=? AND user_id=?").bind(id).bind(userId).exec();
+    const bool gone = c_.changes() > 0;
+    tx.commit();
+    return gone;
 }
 
-bool refreshSortKeys(Connection &c, int64_t userId, int todayJd) {
+std::vector<int64_t> EventStore::listIds(int64_t userId, const ListFilter &f) {
+    std::string sql = "SELECT id FROM events WHERE user_id=?";
+    if (!f.daily) sql += " AND is_daily=0";
+    if (f.category) sql += " AND category=?";
+    std::string pattern;
+    if (!f.search.empty()) {
+        sql += " AND title LIKE ? ESCAPE '\\'";
+        pattern = "%";
+        for (char ch : f.search) {
+            if (ch == '%' || ch == '_' || ch == '\\') pattern += '\\';
+            pattern += ch;
+        }
+        pattern += "%";
+    }
+    auto s = c_.prepare(sql + " ORDER BY sort_key, id");
+    s.bind(userId);
+    if (f.category) s.bind(*f.category);
+    if (!f.search.empty()) s.bind(pattern);
+    std::vector<int64_t> ids;
+    while (s.step()) ids.push_back(s.i64(0));
+    return ids;
+}
+
+bool EventStore::refreshSortKeys(int64_t userId, int todayJd) {
     std::vector<EventRow> stale;
     {
-        auto s = c.prepare(std::string("SELECT ") + kEventColumns + " FROM events WHERE user_id=? AND sort_key<?");
+        auto s = c_.prepare(std::string("SELECT ") + kEventColumns + " FROM events WHERE user_id=? AND sort_key<?");
         s.bind(userId).bind(int64_t(todayJd));
         while (s.step()) stale.push_back(readEventRow(s));
     }
     if (stale.empty()) return false;
-    Tx tx(c);
+    Tx tx(c_);
     for (const auto &e : stale)
-        c.prepare("UPDATE events SET sort_key=? WHERE id=?").bind(cal::sortKey(e.rule(), todayJd)).bind(e.id).exec();
+        c_.prepare("UPDATE events SET sort_key=? WHERE id=? AND sort_key<?")
+            .bind(cal::sortKey(e.rule(), todayJd)).bind(e.id).bind(int64_t(todayJd))
+            .exec();
     tx.commit();
     return true;
+}
+
+std::vector<EventRow> EventStore::calendarCandidates(int64_t userId, bool daily) {
+    std::vector<EventRow> rows;
+    auto s = c_.prepare(std::string("SELECT ") + kEventColumns +
+                        " FROM events WHERE user_id=? AND (is_daily=0 OR ?) ORDER BY id");
+    s.bind(userId).bind(daily);
+    while (s.step()) rows.push_back(readEventRow(s));
+    return rows;
 }
 
 } // namespace mirelune

@@ -1,17 +1,13 @@
 #pragma once
-// Events, their reminders and custom entries: validation, storage and the JSON the client reads.
+// Events, their reminders and custom entries: the stored rows and the operations on them.
 #include "calendar.h"
 #include "db.h"
-
-#include <nlohmann/json.hpp>
 
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace mirelune {
-
-using Json = nlohmann::ordered_json;
 
 struct ReminderInput {
     int days = 0;
@@ -43,9 +39,6 @@ struct EventInput {
     bool deleteOldCustomFields = false;
 };
 
-// Throws HttpError 400 with a Chinese message on any wrong key, type or value.
-EventInput parseEventInput(const Json &body);
-
 struct EventRow {
     int64_t id = 0, userId = 0;
     std::string title;
@@ -63,17 +56,73 @@ struct EventRow {
     cal::DateRule rule() const;
 };
 
-// Column list matching readEventRow.
+struct ReminderConfigRow {
+    int64_t id = 0;
+    int days = 0;
+    std::string time;
+    int order = 0;
+    int sms = 0, email = 0, voice = 0, wechat = 0, app = 0;
+    std::optional<int64_t> nextFireAt;
+};
+
+struct CustomRow {
+    int64_t id = 0;
+    std::string key, value;
+    int order = 0;
+    std::string type;
+};
+
+// What an event shows beside its own row.
+struct EventDetail {
+    std::vector<ReminderConfigRow> reminders;
+    std::vector<CustomRow> customs;
+};
+
+struct ListFilter {
+    bool daily = true; // false: leave out events that repeat every day
+    std::optional<int64_t> category;
+    std::string search; // part of the title, taken literally
+};
+
+class EventStore {
+public:
+    explicit EventStore(Connection &c) : c_(c) {}
+
+    std::optional<EventRow> find(int64_t id, int64_t userId);
+    EventDetail detail(const EventRow &e);
+    int64_t count(int64_t userId);
+
+    // Adds an event inside the caller's transaction (seeding, benchmarks).
+    int64_t insert(int64_t userId, const EventInput &in, int64_t now);
+    // Adds an event unless the user already has `limit`; nullopt then.
+    std::optional<int64_t> create(int64_t userId, const EventInput &in, int64_t now, int64_t limit);
+    // false when the user has no such event.
+    bool update(int64_t id, int64_t userId, const EventInput &in, int64_t now);
+    bool remove(int64_t id, int64_t userId);
+
+    // Ids in list order (next date, then id).
+    std::vector<int64_t> listIds(int64_t userId, const ListFilter &f);
+    // Recomputes list positions that went stale when their next date passed; true when any changed.
+    bool refreshSortKeys(int64_t userId, int todayJd);
+    // Every event of the user that may show in a month view.
+    std::vector<EventRow> calendarCandidates(int64_t userId, bool daily);
+
+private:
+    void writeReminders(const EventRow &e, const std::vector<ReminderInput> &rs, int64_t now);
+    void insertCustom(int64_t eventId, const CustomInput &ci);
+
+    Connection &c_;
+};
+
+// For the demo seed, inside its transaction.
+inline int64_t insertEvent(Connection &c, int64_t userId, const EventInput &in, int64_t now) {
+    return EventStore(c).insert(userId, in, now);
+}
+
+// Column list matching readEventRow, for stores that join events.
 extern const char *kEventColumns;
 EventRow readEventRow(const Stmt &s, int first = 0);
 
-std::optional<EventRow> loadEvent(Connection &c, int64_t id, int64_t userId);
-int64_t insertEvent(Connection &c, int64_t userId, const EventInput &in, int64_t now);
-void updateEvent(Connection &c, const EventRow &old, const EventInput &in, int64_t now);
-Json renderEvent(Connection &c, const EventRow &e, int todayJd);
-// Recomputes list positions that went stale when their next date passed.
-// Returns true when any changed.
-bool refreshSortKeys(Connection &c, int64_t userId, int todayJd);
 bool isDaily(cal::Repeat r, int interval);
 int parseTimeOfDay(const std::string &hhmm); // seconds, -1 when malformed
 

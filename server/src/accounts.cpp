@@ -1,0 +1,201 @@
+#include "accounts.h"
+
+#include "security.h"
+
+namespace mirelune {
+
+namespace {
+
+const char *kUserCols = "id, username, phone, email, avatar, is_admin, token_version, created_at, updated_at";
+
+Account readAccount(const Stmt &s) {
+    Account u;
+    u.id = s.i64(0);
+    u.username = s.text(1);
+    u.phone = s.text(2);
+    u.email = s.optText(3);
+    u.avatar = s.optText(4);
+    u.admin = s.i32(5) != 0;
+    u.tokenVersion = s.i64(6);
+    u.createdAt = s.i64(7);
+    u.updatedAt = s.i64(8);
+    return u;
+}
+
+} // namespace
+
+std::optional<Account> AccountStore::byId(int64_t id) {
+    auto s = c_.prepare(std::string("SELECT ") + kUserCols + " FROM users WHERE id=?");
+    s.bind(id);
+    if (!s.step()) return std::nullopt;
+    return readAccount(s);
+}
+
+std::optional<Account> AccountStore::byUsername(const std::string &name) {
+    auto s = c_.prepare(std::string("SELECT ") + kUserCols + " FROM users WHERE username=?");
+    s.bind(name);
+    if (!s.step()) return std::nullopt;
+    return readAccount(s);
+}
+
+std::vector<Account> AccountStore::all(int limit) {
+    std::vector<Account> out;
+    auto s = c_.prepare(std::string("SELECT ") + kUserCols + " FROM users ORDER BY id LIMIT ?");
+    s.bind(limit);
+    while (s.step()) out.push_back(readAccount(s));
+    return out;
+}
+
+std::optional<AccountStore::Credentials> AccountStore::forSignIn(const std::string &name) {
+    for (const char *sql : {"SELECT id, password_hash FROM users WHERE username=?",
+                            "SELECT id, password_hash FROM users WHERE phone=?"}) {
+        auto s = c_.prepare(sql);
+        s.bind(name);
+        if (!s.step()) continue;
+        const int64_t id = s.i64(0);
+        std::string hash = s.text(1);
+        s.exec();
+        if (auto a = byId(id)) return Credentials{*a, std::move(hash)};
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> AccountStore::passwordHash(int64_t id) {
+    auto s = c_.prepare("SELECT password_hash FROM users WHERE id=?");
+    s.bind(id);
+    if (!s.step()) return std::nullopt;
+    return s.text(0);
+}
+
+AccountStore::CreateResult AccountStore::create(const std::string &username, const std::string &phone,
+                                                const std::string &passwordHash, bool admin, int64_t now) {
+    Tx tx(c_);
+    {
+        auto s = c_.prepare("SELECT 1 FROM users WHERE phone=?");
+        s.bind(phone);
+        if (s.step()) return {Created::PhoneTaken};
+    }
+    {
+        // A name may not be anyone's phone number either: sign-in accepts both.
+        auto s = c_.prepare("SELECT 1 FROM users WHERE username=? OR phone=?");
+        s.bind(username).bind(username);
+        if (s.step()) return {Created::NameTaken};
+    }
+    int64_t id = 0;
+    {
+        auto s = c_.prepare("INSERT INTO users(username, phone, password_hash, is_admin, created_at, updated_at) "
+                            "VALUES(?,?,?,?,?,?) RETURNING id");
+        s.bind(username).bind(phone).bind(passwordHash).bind(admin).bind(now).bind(now);
+        s.step();
+        id = s.i64(0);
+        s.exec();
+    }
+    tx.commit();
+    return {Created::Ok, id};
+}
+
+std::optional<int64_t> AccountStore::resetPassword(const std::string &phone, const std::string &passwordHash,
+                                                   int64_t now) {
+    auto s = c_.prepare("UPDATE users SET password_hash=?, token_version=token_version+1, updated_at=? WHERE phone=? "
+                        "RETURNING token_version");
+    s.bind(passwordHash).bind(now).bind(phone);
+    if (!s.step()) return std::nullopt;
+    const int64_t v = s.i64(0);
+    s.exec();
+    return v;
+}
+
+std::optional<int64_t> AccountStore::changePassword(int64_t id, const std::string &passwordHash, int64_t now) {
+    auto s = c_.prepare("UPDATE users SET password_hash=?, updated_at=? WHERE id=? RETURNING token_version");
+    s.bind(passwordHash).bind(now).bind(id);
+    if (!s.step()) return std::nullopt;
+    const int64_t v = s.i64(0);
+    s.exec();
+    return v;
+}
+
+AccountStore::Renamed AccountStore::updateProfile(int64_t id, const std::string &username,
+                                                  const std::optional<std::string> &email, int64_t now) {
+    Tx tx(c_);
+    {
+        auto s = c_.prepare("SELECT 1 FROM users WHERE (username=? OR phone=?) AND id<>?");
+        s.bind(username).bind(username).bind(id);
+        if (s.step()) return Renamed::NameTaken;
+    }
+    c_.prepare("UPDATE users SET username=?, email=?, updated_at=? WHERE id=?")
+        .bind(username).bind(email).bind(now).bind(id)
+        .exec();
+    tx.commit();
+    return Renamed::Ok;
+}
+
+void AccountStore::remove(int64_t id) {
+    Tx tx(c_);
+    std::optional<std::string> phone;
+    {
+        auto s = c_.prepare("SELECT phone FROM users WHERE id=?");
+        s.bind(id);
+        if (s.step()) phone = s.text(0);
+    }
+    // Foreign keys carry the deletion to events, reminders, records, usage and feedback.
+    c_.prepare("DELETE FROM users WHERE id=?").bind(id).exec();
+    if (phone) c_.prepare("DELETE FROM sms_codes WHERE phone=?").bind(*phone).exec();
+    tx.commit();
+}
+
+void AccountStore::grantAdmin(const std::string &phone) {
+    c_.prepare("UPDATE users SET is_admin=1 WHERE phone=?").bind(phone).exec();
+}
+
+CodeStore::Issued CodeStore::issue(const std::string &phone, const std::string &digest, int64_t now,
+                                   const Rules &rules) {
+    Tx tx(c_);
+    {
+        auto s = c_.prepare("SELECT sent_at FROM sms_codes WHERE phone=?");
+        s.bind(phone);
+        if (s.step() && now - s.i64(0) < rules.resendGap) return Issued::TooSoon;
+    }
+    c_.prepare("INSERT INTO sms_codes(phone, code_hash, sent_at, expires_at, attempts) VALUES(?,?,?,?,0) "
+               "ON CONFLICT(phone) DO UPDATE SET code_hash=excluded.code_hash, sent_at=excluded.sent_at, "
+               "expires_at=excluded.expires_at, attempts=0")
+        .bind(phone).bind(digest).bind(now).bind(now + rules.ttl)
+        .exec();
+    tx.commit();
+    return Issued::Ok;
+}
+
+CodeStore::Checked CodeStore::consume(const std::string &phone, const std::string &digest, int64_t now,
+                                      const Rules &rules) {
+    Tx tx(c_);
+    std::string hash;
+    int64_t expires = 0;
+    int attempts = 0;
+    {
+        auto s = c_.prepare("SELECT code_hash, expires_at, attempts FROM sms_codes WHERE phone=?");
+        s.bind(phone);
+        if (!s.step()) return Checked::Missing;
+        hash = s.text(0);
+        expires = s.i64(1);
+        attempts = s.i32(2);
+    }
+    if (expires <= now || attempts >= rules.maxAttempts) {
+        c_.prepare("DELETE FROM sms_codes WHERE phone=?").bind(phone).exec();
+        tx.commit();
+        return Checked::Missing;
+    }
+    if (!security::constantTimeEquals(hash, digest)) {
+        if (attempts + 1 >= rules.maxAttempts)
+            c_.prepare("DELETE FROM sms_codes WHERE phone=?").bind(phone).exec();
+        else
+            c_.prepare("UPDATE sms_codes SET attempts=attempts+1 WHERE phone=?").bind(phone).exec();
+        tx.commit();
+        return Checked::Wrong;
+    }
+    c_.prepare("DELETE FROM sms_codes WHERE phone=?").bind(phone).exec();
+    tx.commit();
+    return Checked::Ok;
+}
+
+void CodeStore::forget(const std::string &phone) { c_.prepare("DELETE FROM sms_codes WHERE phone=?").bind(phone).exec(); }
+
+} // namespace mirelune

@@ -1,0 +1,151 @@
+// The server's life: settings, listeners, the route areas and the reminder loop.
+#include "routes.h"
+#include "security.h"
+#include "server.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+namespace mirelune {
+
+using namespace http;
+
+namespace {
+
+std::string loadOrCreateKey(const Config &cfg) {
+    if (!cfg.jwtKey.empty()) {
+        if (cfg.jwtKey.size() < 32) throw std::runtime_error("the JWT signing key must have at least 32 characters");
+        return cfg.jwtKey;
+    }
+    const std::string path = cfg.dataDir + "/jwt.key";
+    std::ifstream in(path);
+    std::string key;
+    if (in && std::getline(in, key) && key.size() >= 32) return key;
+    key = security::randomHex(32);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) throw std::runtime_error("cannot write " + path);
+    std::string line = key + "\n";
+    bool ok = ::write(fd, line.data(), line.size()) == ssize_t(line.size());
+    ::close(fd);
+    if (!ok) throw std::runtime_error("cannot write " + path);
+    return key;
+}
+
+} // namespace
+
+namespace {
+
+void commonServerSetup(httplib::Server &s, const Config &cfg, const char *name) {
+    s.new_task_queue = [n = cfg.threads] { return new httplib::ThreadPool(size_t(n)); };
+    s.set_payload_max_length(cfg.maxBodyBytes);
+    s.set_keep_alive_max_count(1000);
+    s.set_tcp_nodelay(true); // small JSON answers must not wait for delayed ACKs
+    s.set_keep_alive_timeout(5);
+    s.set_read_timeout(10);
+    s.set_write_timeout(10);
+    s.set_default_headers({{"X-Content-Type-Options", "nosniff"}, {"Cache-Control", "no-store"}});
+    // Handlers set their own bodies; this only fills in for httplib's own refusals.
+    s.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request &, httplib::Response &res) {
+        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        std::string msg = "请求失败";
+        switch (res.status) {
+        case 400: msg = "请求格式错误"; break;
+        case 404: msg = "接口不存在"; break;
+        case 405: msg = "不支持的请求方法"; break;
+        case 413: msg = "请求体过大"; break;
+        case 414: msg = "请求地址过长"; break;
+        default: break;
+        }
+        replyMessage(res, res.status, msg);
+        return httplib::Server::HandlerResponse::Handled;
+    }));
+    s.set_exception_handler([](const httplib::Request &, httplib::Response &res, std::exception_ptr) {
+        replyMessage(res, 500, "服务器内部错误");
+    });
+    s.set_logger([name](const httplib::Request &req, const httplib::Response &res) {
+        // Paths only: query strings and bodies may carry personal data.
+        std::ostringstream os;
+        os << name << " " << req.method << " " << req.path << " " << res.status << "\n";
+        std::cerr << os.str();
+    });
+}
+
+} // namespace
+
+App::App(Config cfg, std::shared_ptr<Clock> clock, Gateways gateways)
+    : cfg_(std::move(cfg)), clock_(std::move(clock)), gw_(std::move(gateways)) {
+    security::init();
+    if (cfg_.dbPath.empty()) cfg_.dbPath = cfg_.dataDir + "/mirelune.db";
+    if (!cfg_.dataDir.empty()) ::mkdir(cfg_.dataDir.c_str(), 0700);
+    db_ = std::make_unique<Database>(cfg_.dbPath);
+    jwtKey_ = loadOrCreateKey(cfg_);
+    {
+        auto c = db_->acquire();
+        for (const auto &p : cfg_.adminPhones) AccountStore(*c).grantAdmin(p);
+    }
+    backend_ = std::make_unique<httplib::Server>();
+    content_ = std::make_unique<httplib::Server>();
+    commonServerSetup(*backend_, cfg_, "backend");
+    commonServerSetup(*content_, cfg_, "content");
+    installBackendRoutes();
+    installContentRoutes();
+}
+
+App::~App() { stop(); }
+
+void App::installBackendRoutes() {
+    routes_ = std::make_unique<RouteContext>(*this);
+    installAuthRoutes(*backend_, *routes_);
+    installEventRoutes(*backend_, *routes_);
+    installRecordRoutes(*backend_, *routes_);
+}
+
+int App::bindBackend(const std::string &host, int port) {
+    return port == 0 ? backend_->bind_to_any_port(host) : (backend_->bind_to_port(host, port) ? port : -1);
+}
+
+int App::bindContent(const std::string &host, int port) {
+    return port == 0 ? content_->bind_to_any_port(host) : (content_->bind_to_port(host, port) ? port : -1);
+}
+
+void App::start() {
+    backendThread_ = std::thread([this] { backend_->listen_after_bind(); });
+    contentThread_ = std::thread([this] { content_->listen_after_bind(); });
+    if (cfg_.dispatchLoop) dispatchThread_ = std::thread([this] { dispatchLoop(); });
+}
+
+void App::stop() {
+    {
+        std::lock_guard lk(stopMu_);
+        if (stopping_) return;
+        stopping_ = true;
+    }
+    stopCv_.notify_all();
+    backend_->stop();
+    content_->stop();
+    if (backendThread_.joinable()) backendThread_.join();
+    if (contentThread_.joinable()) contentThread_.join();
+    if (dispatchThread_.joinable()) dispatchThread_.join();
+}
+
+void App::dispatchLoop() {
+    std::unique_lock lk(stopMu_);
+    while (!stopping_) {
+        lk.unlock();
+        try {
+            dispatchDue();
+        } catch (const std::exception &e) {
+            std::cerr << "reminder dispatch failed: " << e.what() << std::endl;
+        }
+        lk.lock();
+        stopCv_.wait_for(lk, std::chrono::seconds(cfg_.dispatchIntervalSec), [this] { return stopping_; });
+    }
+}
+
+} // namespace mirelune

@@ -1,0 +1,276 @@
+// Accounts: codes, sign-up, sign-in, tokens, password reset, profile, deletion and user look-ups.
+#include "calendar.h"
+#include "routes.h"
+#include "security.h"
+
+#include <mutex>
+#include <unordered_map>
+
+namespace mirelune {
+
+using namespace http;
+
+namespace {
+
+Json userJson(const Account &u) {
+    Json j;
+    j["id"] = u.id;
+    j["username"] = u.username;
+    j["email"] = u.email.value_or("");
+    j["phone"] = u.phone;
+    j["avatar"] = u.avatar ? Json(*u.avatar) : Json(nullptr);
+    j["createdAt"] = cal::isoLocal(u.createdAt);
+    j["updatedAt"] = cal::isoLocal(u.updatedAt);
+    return j;
+}
+
+bool hasLetterAndDigit(const std::string &p) {
+    bool letter = false, digit = false;
+    for (char ch : p) {
+        letter = letter || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+        digit = digit || (ch >= '0' && ch <= '9');
+    }
+    return letter && digit;
+}
+
+void checkNewPassword(const std::string &p) {
+    const size_t n = utf8Length(p);
+    if (n < 8 || n > 20) throw HttpError(400, "密码长度应为8-20位");
+    if (!hasLetterAndDigit(p)) throw HttpError(400, "密码必须包含字母和数字");
+}
+
+void checkUsername(const std::string &name) {
+    const size_t n = utf8Length(name);
+    if (n < 3 || n > 20) throw HttpError(400, "用户名长度应为3-20位");
+    if (name.find('\'') != std::string::npos || name.find('<') != std::string::npos)
+        throw HttpError(400, "输入包含非法字符");
+}
+
+bool validEmail(const std::string &e) {
+    auto at = e.find('@');
+    return e.size() <= 100 && at != std::string::npos && at > 0 && e.find('@', at + 1) == std::string::npos &&
+           e.find('.', at) != std::string::npos && e.back() != '.' && e.find(' ') == std::string::npos;
+}
+
+struct AuthRoutes {
+    RouteContext &ctx;
+
+    // Failed sign-ins per account name, for the temporary lock.
+    struct LoginFailures {
+        int count = 0;
+        int64_t since = 0;
+    };
+    std::mutex loginMu;
+    std::unordered_map<std::string, LoginFailures> loginFailures;
+
+    explicit AuthRoutes(RouteContext &c) : ctx(c) {}
+
+    CodeStore::Rules codeRules() const {
+        const auto &cfg = ctx.app.config();
+        return {cfg.smsCodeTtl, cfg.smsResendGap, cfg.smsMaxAttempts};
+    }
+
+    std::string digest(const std::string &phone, const std::string &code) const {
+        return security::codeDigest(ctx.app.jwtKey(), phone, code);
+    }
+
+    void consumeCode(Connection &c, const std::string &phone, const std::string &code) {
+        if (CodeStore(c).consume(phone, digest(phone, code), ctx.now(), codeRules()) != CodeStore::Checked::Ok)
+            throw HttpError(400, "验证码错误或已过期");
+    }
+
+    void sendSms(const httplib::Request &req, httplib::Response &res) {
+        Json b = bodyObject(req);
+        onlyKeys(b, {"phoneNumber", "purpose"});
+        const std::string phone = text(b, "phoneNumber", "请输入有效的手机号");
+        if (auto p = optText(b, "purpose"); p && p->size() > 32) throw HttpError(400, "参数无效: purpose");
+        if (!matchesPhone(phone)) throw HttpError(400, "请输入有效的手机号");
+        auto c = ctx.app.db().acquire();
+        const std::string code = security::randomDigits(6);
+        if (CodeStore(*c).issue(phone, digest(phone, code), ctx.now(), codeRules()) != CodeStore::Issued::Ok)
+            throw HttpError(429, "验证码发送过于频繁，请稍后再试");
+        ctx.app.gateways().sms->sendCode(phone, code);
+        replyMessage(res, 200, "验证码发送成功");
+    }
+
+    void registerUser(const httplib::Request &req, httplib::Response &res) {
+        Json b = bodyObject(req);
+        onlyKeys(b, {"username", "password", "phoneNumber", "verificationCode"});
+        std::string username = text(b, "username", "请输入用户名");
+        const std::string password = text(b, "password", "请输入密码");
+        const std::string phone = text(b, "phoneNumber", "请输入有效的手机号");
+        const std::string code = text(b, "verificationCode", "请输入6位数字验证码");
+        checkUsername(username);
+        checkNewPassword(password);
+        if (!matchesPhone(phone)) throw HttpError(400, "请输入有效的手机号");
+        if (!allDigits(code, 6)) throw HttpError(400, "请输入6位数字验证码");
+        auto c = ctx.app.db().acquire();
+        consumeCode(*c, phone, code);
+        const std::string hash = security::hashPassword(password);
+        bool admin = false;
+        for (const auto &p : ctx.app.config().adminPhones) admin = admin || p == phone;
+        auto r = AccountStore(*c).create(username, phone, hash, admin, ctx.now());
+        if (r.outcome == AccountStore::Created::PhoneTaken) throw HttpError(409, "该手机号已注册");
+        if (r.outcome == AccountStore::Created::NameTaken) throw HttpError(409, "用户名已存在");
+        reply(res, 200, Json{{"message", "用户注册成功"}, {"userId", r.id}});
+    }
+
+    void login(const httplib::Request &req, httplib::Response &res) {
+        Json b = bodyObject(req);
+        onlyKeys(b, {"username", "password"});
+        const std::string name = text(b, "username", "请输入用户名");
+        const std::string password = text(b, "password", "请输入密码");
+        if (name.empty() || password.empty()) throw HttpError(400, "用户名和密码不能为空");
+        if (utf8Length(name) > 50 || utf8Length(password) > 50) throw HttpError(400, "用户名或密码过长");
+        const auto &cfg = ctx.app.config();
+        {
+            std::lock_guard lk(loginMu);
+            auto it = loginFailures.find(name);
+            if (it != loginFailures.end()) {
+                if (ctx.now() - it->second.since >= cfg.loginLockSeconds) loginFailures.erase(it);
+                else if (it->second.count >= cfg.loginMaxFailures)
+                    throw HttpError(429, "登录失败次数过多，请15分钟后再试");
+            }
+        }
+        auto c = ctx.app.db().acquire();
+        auto cred = AccountStore(*c).forSignIn(name);
+        const bool ok =
+            cred ? security::verifyPassword(cred->passwordHash, password) : (security::dummyVerify(password), false);
+        if (!ok) {
+            std::lock_guard lk(loginMu);
+            auto &f = loginFailures[name];
+            if (f.count == 0) f.since = ctx.now();
+            ++f.count;
+            throw HttpError(401, "用户名或密码错误");
+        }
+        {
+            std::lock_guard lk(loginMu);
+            loginFailures.erase(name);
+        }
+        Json j;
+        j["token"] = ctx.issueToken(cred->account);
+        j["tokenType"] = "Bearer";
+        j["expiresIn"] = cfg.tokenLifetime;
+        j["userId"] = cred->account.id;
+        j["username"] = cred->account.username;
+        j["message"] = "登录成功";
+        reply(res, 200, j);
+    }
+
+    void refresh(const httplib::Request &req, httplib::Response &res) {
+        auto c = ctx.app.db().acquire();
+        Account u = ctx.requireUser(req, *c);
+        Json j;
+        j["token"] = ctx.issueToken(u);
+        j["tokenType"] = "Bearer";
+        j["expiresIn"] = ctx.app.config().tokenLifetime;
+        j["message"] = "Token刷新成功";
+        reply(res, 200, j);
+    }
+
+    void me(const httplib::Request &req, httplib::Response &res) {
+        auto c = ctx.app.db().acquire();
+        reply(res, 200, userJson(ctx.requireUser(req, *c)));
+    }
+
+    void resetPassword(const httplib::Request &req, httplib::Response &res) {
+        Json b = bodyObject(req);
+        onlyKeys(b, {"phoneNumber", "verificationCode", "newPassword"});
+        const std::string phone = text(b, "phoneNumber", "请输入有效的手机号");
+        const std::string code = text(b, "verificationCode", "请输入6位数字验证码");
+        const std::string password = text(b, "newPassword", "请输入新密码");
+        if (!matchesPhone(phone)) throw HttpError(400, "请输入有效的手机号");
+        if (!allDigits(code, 6)) throw HttpError(400, "请输入6位数字验证码");
+        checkNewPassword(password);
+        auto c = ctx.app.db().acquire();
+        consumeCode(*c, phone, code);
+        if (!AccountStore(*c).resetPassword(phone, security::hashPassword(password), ctx.now()))
+            throw HttpError(404, "该手机号未注册");
+        replyMessage(res, 200, "密码重置成功");
+    }
+
+    void profile(const httplib::Request &req, httplib::Response &res) {
+        auto c = ctx.app.db().acquire();
+        Account u = ctx.requireUser(req, *c);
+        Json b = bodyObject(req);
+        onlyKeys(b, {"username", "email", "oldPassword", "newPassword"});
+        auto username = optText(b, "username");
+        auto oldPw = optText(b, "oldPassword");
+        auto newPw = optText(b, "newPassword");
+        const bool emailGiven = b.contains("email");
+        auto email = optText(b, "email");
+        if (!username && !emailGiven && !oldPw && !newPw) throw HttpError(400, "没有需要修改的内容");
+        AccountStore accounts(*c);
+        std::string message = "资料修改成功";
+        if (oldPw || newPw) {
+            if (!oldPw || !newPw) throw HttpError(400, "请输入原密码和新密码");
+            checkNewPassword(*newPw);
+            auto hash = accounts.passwordHash(u.id);
+            if (!hash || !security::verifyPassword(*hash, *oldPw)) throw HttpError(400, "原密码错误");
+            accounts.changePassword(u.id, security::hashPassword(*newPw), ctx.now());
+            message = "密码修改成功";
+        }
+        if (username || emailGiven) {
+            const std::string newName = username.value_or(u.username);
+            checkUsername(newName);
+            std::optional<std::string> newEmail = emailGiven ? email : u.email;
+            if (newEmail && newEmail->empty()) newEmail.reset();
+            if (newEmail && !validEmail(*newEmail)) throw HttpError(400, "邮箱格式不正确");
+            if (accounts.updateProfile(u.id, newName, newEmail, ctx.now()) == AccountStore::Renamed::NameTaken)
+                throw HttpError(409, "用户名已存在");
+        }
+        auto updated = accounts.byId(u.id);
+        if (!updated) throw HttpError(401, "Token已失效，请重新登录");
+        Json j = userJson(*updated);
+        j["message"] = message;
+        reply(res, 200, j);
+    }
+
+    void deleteAccount(const httplib::Request &req, httplib::Response &res) {
+        auto c = ctx.app.db().acquire();
+        Account u = ctx.requireUser(req, *c);
+        AccountStore(*c).remove(u.id);
+        ctx.app.listCache().invalidate(u.id);
+        replyMessage(res, 200, "账号已注销");
+    }
+
+    void findByUsername(const httplib::Request &req, httplib::Response &res) {
+        auto c = ctx.app.db().acquire();
+        Account u = ctx.requireUser(req, *c);
+        const std::string name = req.get_param_value("username");
+        if (name.empty()) throw HttpError(400, "缺少参数: username");
+        // Other people's accounts are visible to administrators only.
+        if (name == u.username) return reply(res, 200, userJson(u));
+        if (u.admin)
+            if (auto other = AccountStore(*c).byUsername(name)) return reply(res, 200, userJson(*other));
+        throw HttpError(404, "用户不存在");
+    }
+
+    void getAll(const httplib::Request &req, httplib::Response &res) {
+        auto c = ctx.app.db().acquire();
+        Account u = ctx.requireUser(req, *c);
+        if (!u.admin) throw HttpError(403, "没有权限执行此操作");
+        Json arr = Json::array();
+        for (const auto &a : AccountStore(*c).all(1000)) arr.push_back(userJson(a));
+        reply(res, 200, arr);
+    }
+};
+
+} // namespace
+
+void installAuthRoutes(httplib::Server &srv, RouteContext &ctx) {
+    auto a = std::make_shared<AuthRoutes>(ctx);
+    using R = AuthRoutes;
+    srv.Post("/api/auth/send-sms", RouteContext::bind(a, &R::sendSms));
+    srv.Post("/api/auth/register-with-sms", RouteContext::bind(a, &R::registerUser));
+    srv.Post("/api/auth/login", RouteContext::bind(a, &R::login));
+    srv.Post("/api/auth/refresh", RouteContext::bind(a, &R::refresh));
+    srv.Get("/api/auth/me", RouteContext::bind(a, &R::me));
+    srv.Post("/api/auth/reset-password", RouteContext::bind(a, &R::resetPassword));
+    srv.Put("/api/auth/profile", RouteContext::bind(a, &R::profile));
+    srv.Delete("/api/auth/account", RouteContext::bind(a, &R::deleteAccount));
+    srv.Get("/api/user/findByUsername", RouteContext::bind(a, &R::findByUsername));
+    srv.Get("/api/user/getAll", RouteContext::bind(a, &R::getAll));
+}
+
+} // namespace mirelune

@@ -1,0 +1,171 @@
+// Events: the list page, one event, saving and deleting, and the month calendar.
+#include "event_json.h"
+#include "routes.h"
+
+namespace mirelune {
+
+using namespace http;
+
+namespace {
+
+constexpr int64_t kMaxEventsPerUser = 20000;
+
+int64_t pathId(const httplib::Request &req) { return std::stoll(req.matches[1].str()); }
+
+struct EventRoutes {
+    RouteContext &ctx;
+    explicit EventRoutes(RouteContext &c) : ctx(c) {}
+
+    void listPage(const httplib::Request &req, httplib::Response &res) {
+        auto c = ctx.app.db().acquire();
+        Account u = ctx.requireUser(req, *c);
+        const int64_t page = intParam(req, "page", 0, 0, 1000000);
+        const int64_t size = intParam(req, "size", 10, 1, 100);
+        intParam(req, "userId", 0, 0, INT64_C(999999999999)); // only checked: the owner is the caller
+        ListFilter filter;
+        filter.daily = boolParam(req, "showDailyData", true);
+        if (req.has_param("category") && !req.get_param_value("category").empty())
+            filter.category = intParam(req, "category", std::nullopt, 0, 1000);
+        filter.search = req.get_param_value("search");
+        if (utf8Length(filter.search) > 100) throw HttpError(400, "搜索内容过长");
+        const int todayJd = ctx.today();
+        EventStore events(*c);
+        auto &cache = ctx.app.listCache();
+        if (events.refreshSortKeys(u.id, todayJd)) cache.invalidate(u.id);
+
+        const std::string key = std::to_string(u.id) + "|" + std::to_string(todayJd) + "|" +
+                                (filter.daily ? "d" : "-") + "|" +
+                                (filter.category ? std::to_string(*filter.category) : "") + "|" + filter.search;
+        const uint64_t version = cache.version(u.id);
+        ListCache::Ids all = cache.find(key, version);
+        if (!all) {
+            all = std::make_shared<const std::vector<int64_t>>(events.listIds(u.id, filter));
+            cache.store(key, version, all);
+        }
+        const int64_t total = int64_t(all->size());
+        // The page is assembled from cached entries; each is rendered once per change and day.
+        std::string content = "[";
+        for (int64_t i = page * size; i < total && i < (page + 1) * size; ++i) {
+            const int64_t id = (*all)[size_t(i)];
+            auto json = cache.findEvent(id, version, todayJd);
+            if (!json) {
+                auto e = events.find(id, u.id);
+                if (!e) continue;
+                json = std::make_shared<const std::string>(
+                    eventJson(*e, events.detail(*e), todayJd).dump(-1, ' ', false, Json::error_handler_t::replace));
+                cache.storeEvent(id, version, todayJd, json);
+            }
+            if (content.size() > 1) content += ",";
+            content += *json;
+        }
+        content += "]";
+        const int64_t pages = (total + size - 1) / size;
+        std::string out = "{\"content\":" + content + ",\"page\":" + std::to_string(page) +
+                          ",\"size\":" + std::to_string(size) + ",\"totalElements\":" + std::to_string(total) +
+                          ",\"totalPages\":" + std::to_string(pages) + ",\"hasNext\":" +
+                          (page + 1 < pages ? "true" : "false") + ",\"hasPrevious\":" + (page > 0 ? "true" : "false") + "}";
+        res.status = 200;
+        res.set_content(out, "application/json; charset=utf-8");
+    }
+
+    Json rendered(EventStore &events, int64_t id, int64_t userId) {
+        auto e = events.find(id, userId);
+        if (!e) throw HttpError(404, "事件不存在");
+        return eventJson(*e, events.detail(*e), ctx.today());
+    }
+
+    void getEvent(const httplib::Request &req, httplib::Response &res) {
+        auto c = ctx.app.db().acquire();
+        Account u = ctx.requireUser(req, *c);
+        EventStore events(*c);
+        reply(res, 200, rendered(events, pathId(req), u.id));
+    }
+
+    void createEvent(const httplib::Request &req, httplib::Response &res) {
+        auto c = ctx.app.db().acquire();
+        Account u = ctx.requireUser(req, *c);
+        EventInput in = parseEventInput(bodyObject(req));
+        EventStore events(*c);
+        auto id = events.create(u.id, in, ctx.now(), kMaxEventsPerUser);
+        if (!id) throw HttpError(400, "事件数量已达上限");
+        ctx.app.listCache().invalidate(u.id);
+        reply(res, 200, rendered(events, *id, u.id));
+    }
+
+    void updateEvent(const httplib::Request &req, httplib::Response &res) {
+        auto c = ctx.app.db().acquire();
+        Account u = ctx.requireUser(req, *c);
+        EventInput in = parseEventInput(bodyObject(req));
+        EventStore events(*c);
+        const int64_t id = pathId(req);
+        if (!events.update(id, u.id, in, ctx.now())) throw HttpError(404, "事件不存在");
+        ctx.app.listCache().invalidate(u.id);
+        reply(res, 200, rendered(events, id, u.id));
+    }
+
+    void deleteEvent(const httplib::Request &req, httplib::Response &res) {
+        auto c = ctx.app.db().acquire();
+        Account u = ctx.requireUser(req, *c);
+        if (!EventStore(*c).remove(pathId(req), u.id)) throw HttpError(404, "事件不存在");
+        ctx.app.listCache().invalidate(u.id);
+        replyMessage(res, 200, "删除成功");
+    }
+
+    void calendarDays(const httplib::Request &req, httplib::Response &res) {
+        auto c = ctx.app.db().acquire();
+        Account u = ctx.requireUser(req, *c);
+        const int year = int(intParam(req, "year", std::nullopt, 1900, 2100));
+        const int month = int(intParam(req, "month", std::nullopt, 1, 12));
+        const bool daily = boolParam(req, "showDailyData", true);
+        const int first = cal::jdFromCivil(year, month, 1);
+        const int last = first + cal::daysInMonth(year, month) - 1;
+        std::vector<bool> marked(32, false);
+        for (const auto &e : EventStore(*c).calendarCandidates(u.id, daily)) {
+            const auto rule = e.rule();
+            auto o = cal::nextOccurrence(rule, first);
+            while (o && *o <= last) {
+                marked[size_t(*o - first + 1)] = true;
+                o = cal::nextOccurrence(rule, *o + 1);
+            }
+        }
+        Json days = Json::array();
+        for (int d = 1; d <= 31; ++d)
+            if (marked[size_t(d)]) days.push_back(d);
+        reply(res, 200, Json{{"year", year}, {"month", month}, {"days", days}});
+    }
+
+    void calendarEvents(const httplib::Request &req, httplib::Response &res) {
+        auto c = ctx.app.db().acquire();
+        Account u = ctx.requireUser(req, *c);
+        const int year = int(intParam(req, "year", std::nullopt, 1900, 2100));
+        const int month = int(intParam(req, "month", std::nullopt, 1, 12));
+        const int day = int(intParam(req, "day", std::nullopt, 1, 31));
+        const bool daily = boolParam(req, "showDailyData", true);
+        if (day > cal::daysInMonth(year, month)) throw HttpError(400, "参数无效: day");
+        const int jd = cal::jdFromCivil(year, month, day);
+        Json arr = Json::array();
+        const int todayJd = ctx.today();
+        EventStore events(*c);
+        for (const auto &e : events.calendarCandidates(u.id, daily)) {
+            auto o = cal::nextOccurrence(e.rule(), jd);
+            if (o && *o == jd) arr.push_back(eventJson(e, events.detail(e), todayJd));
+        }
+        reply(res, 200, arr);
+    }
+};
+
+} // namespace
+
+void installEventRoutes(httplib::Server &srv, RouteContext &ctx) {
+    auto a = std::make_shared<EventRoutes>(ctx);
+    using R = EventRoutes;
+    srv.Get("/api/event/getActive/page", RouteContext::bind(a, &R::listPage));
+    srv.Get(R"(/api/event/get/([0-9]{1,15}))", RouteContext::bind(a, &R::getEvent));
+    srv.Post("/api/event/create", RouteContext::bind(a, &R::createEvent));
+    srv.Put(R"(/api/event/update/([0-9]{1,15}))", RouteContext::bind(a, &R::updateEvent));
+    srv.Delete(R"(/api/event/delete/([0-9]{1,15}))", RouteContext::bind(a, &R::deleteEvent));
+    srv.Get("/api/event/calendar/days", RouteContext::bind(a, &R::calendarDays));
+    srv.Get("/api/event/calendar/events", RouteContext::bind(a, &R::calendarEvents));
+}
+
+} // namespace mirelune
