@@ -82,4 +82,20 @@ std::optional<LunarDate> fromJulianDay(int jd)
     return LunarDate{it->year, it->month, jd - it->firstDay + 1};
 }
 
+std::optional<KeptDay> dayInYear(int lunarYear, int month, int day)
+{
+    if (day < 1 || day > 30)
+        return std::nullopt;
+    int kept = month;
+    auto info = findMonth(lunarYear, month);
+    if (!info && month < 0) {
+        kept = -month;
+        info = findMonth(lunarYear, kept);
+    }
+    if (!info)
+        return std::nullopt;
+    const int keptDay = std::min(day, info->days);
+    return KeptDay{info->firstDayJulian + keptDay - 1, kept, keptDay, kept == month && keptDay == day};
+}
+
 } // namespace lunar_table

@@ -16,8 +16,8 @@ public:
     // 2025年1月1日: decimal, no leading zeros.
     static QString formatDate(const QDate &date);
 
-private:
-    // Numbers outside the tables are written as digits: 13月, -4月, 0日, 32日.
+    // Traditional names ("正月", "初一"); numbers outside the tables are written as digits:
+    // 13月, -4月, 0日, 32日.
     static QString formatLunarMonth(qint64 month);
     static QString formatLunarDay(qint64 day);
 };

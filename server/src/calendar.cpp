@@ -111,13 +111,11 @@ const char *repeatName(Repeat r) {
 
 namespace {
 
-// A lunar anniversary in a given lunar year: a leap-month date falls back to the ordinary month
-// in years without that leap month, and day 30 to the 29th in short months.
+// A lunar anniversary in a given lunar year, by the rule the client shows its users.
 std::optional<int> lunarInYear(int year, int month, int day) {
-    auto m = lunar_table::findMonth(year, month);
-    if (!m && month < 0) m = lunar_table::findMonth(year, -month);
-    if (!m) return std::nullopt;
-    return m->firstDayJulian + std::min(day, m->days) - 1;
+    auto kept = lunar_table::dayInYear(year, month, day);
+    if (!kept) return std::nullopt;
+    return kept->julianDay;
 }
 
 // 29 February falls on the 28th in common years; day 31 on the month's last day.
