@@ -27,6 +27,9 @@ public:
         m_process.start();
         m_started = m_process.waitForStarted(5000);
         QTRY_VERIFY_WITH_TIMEOUT(!backend().isEmpty() && !content().isEmpty(), 10000);
+        // The addresses are printed before the demo account is written.
+        if (seedDemo)
+            QTRY_VERIFY_WITH_TIMEOUT(m_output.contains(QStringLiteral("demo account")), 10000);
     }
 
     ~ReferenceServer()
