@@ -1,1 +1,8 @@
 # events: screens and widgets of this area (append sources, QML files and resources).
+target_sources(mirelune_app PRIVATE
+  widgets/event_card.h widgets/event_card.cpp
+)
+list(APPEND MIRELUNE_QML_FILES
+  widgets/EventCard.qml
+  widgets/RoundIconButton.qml
+)

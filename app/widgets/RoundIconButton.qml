@@ -1,0 +1,35 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Mirelune
+
+// A small circular button holding one icon; its accessible name says what it does.
+AbstractButton {
+    id: button
+    property string icon
+    property color iconColor: Theme.text
+    property string label
+
+    implicitWidth: 36
+    implicitHeight: 36
+    focusPolicy: Qt.StrongFocus
+    Accessible.role: Accessible.Button
+    Accessible.name: label
+    Keys.onReturnPressed: button.clicked()
+    Keys.onEnterPressed: button.clicked()
+    HoverHandler { cursorShape: Qt.PointingHandCursor }
+
+    background: Rectangle {
+        radius: width / 2
+        color: button.down ? Qt.darker(Theme.roundButtonBackground, 1.08) : Theme.roundButtonBackground
+        border.width: button.visualFocus ? 2 : 0
+        border.color: Theme.cardFocus
+    }
+    contentItem: Item {
+        Icon {
+            anchors.centerIn: parent
+            name: button.icon
+            size: 20
+            color: button.iconColor
+        }
+    }
+}
