@@ -15,7 +15,7 @@ packages=(
   fonts-noto-cjk fonts-noto-color-emoji fonts-material-design-icons-iconfont
   libcpp-httplib-dev libsqlite3-dev libssl-dev libsodium-dev
   libbenchmark-dev
-  xvfb xauth imagemagick gnome-keyring libsecret-tools dbus dbus-x11
+  xvfb xauth imagemagick gnome-keyring libsecret-tools dbus dbus-x11 x11vnc novnc websockify
   clang libclang-rt-14-dev
 )
 

@@ -146,8 +146,9 @@ int main(int argc, char **argv) {
         if (seed) {
             bool made = seedDemo(app, demoPhone, demoPassword);
             // The password is a setting the operator already knows; logs never repeat it.
-            std::cout << (made ? "demo account created: " : "demo account already present: ") << "phone " << demoPhone
-                      << std::endl;
+            const bool restored = !made && restoreDemoPassword(app, demoPhone, demoPassword);
+            std::cout << (made ? "demo account created: " : restored ? "demo account password restored: " : "demo account already present: ")
+                      << "phone " << demoPhone << std::endl;
             if (seedOnly) return 0;
         }
         app.start();

@@ -170,6 +170,22 @@ When lunarFixed(int month, int day) { return {true, std::nullopt, month, day}; }
 
 } // namespace
 
+bool restoreDemoPassword(App &app, const std::string &phone, const std::string &password) {
+    auto c = app.db().acquire();
+    std::string hash;
+    {
+        auto s = c->prepare("SELECT password_hash FROM users WHERE phone=?");
+        s.bind(phone);
+        if (!s.step()) return false;
+        hash = s.text(0);
+    }
+    if (security::verifyPassword(hash, password)) return false;
+    auto s = c->prepare("UPDATE users SET password_hash=?, token_version=token_version+1, updated_at=? WHERE phone=?");
+    s.bind(security::hashPassword(password)).bind(app.clock().now()).bind(phone);
+    s.step();
+    return true;
+}
+
 bool seedDemo(App &app, const std::string &phone, const std::string &password) {
     using R = cal::Repeat;
     auto c = app.db().acquire();

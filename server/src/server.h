@@ -121,5 +121,8 @@ private:
 
 // Seeds the demo account with events, delivery and usage records. Returns false when it exists.
 bool seedDemo(App &app, const std::string &phone, const std::string &password);
+// Gives an existing demo account its configured password again (ending its sessions) when it was
+// changed; false when it already had it or does not exist.
+bool restoreDemoPassword(App &app, const std::string &phone, const std::string &password);
 
 } // namespace mirelune
