@@ -6,6 +6,7 @@
 #include "navigator.h"
 #include "preferences.h"
 #include "secure_store.h"
+#include "services.h"
 
 #include <QCoroTask>
 #include <QFile>
@@ -92,12 +93,6 @@ void mirelune_setup_application()
     QGuiApplication::setFont(font);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     qml_register_types_Mirelune();
-
-    auto *navigator = new Navigator(qApp);
-    authNavigatorKey() = navigator;
-    qmlRegisterSingletonInstance("Mirelune", 1, 0, "Navigator", navigator);
-    qmlRegisterSingletonInstance("Mirelune", 1, 0, "AuthService", &AuthService::instance());
-    qmlRegisterSingletonInstance("Mirelune", 1, 0, "Messages", &Messages::instance());
 }
 
 void mirelune_install_root(QQuickView *view)
@@ -108,7 +103,7 @@ void mirelune_install_root(QQuickView *view)
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     view->setColor(QColor(0xF5, 0xF7, 0xFA));
     view->setSource(QUrl(QStringLiteral("qrc:/Mirelune/qml/TovelaneApp.qml")));
-    authNavigatorKey()->start(AuthService::instance().isLoggedIn() ? QStringLiteral("/") : QStringLiteral("/login"));
+    Services::navigator()->start(Services::auth().isLoggedIn() ? QStringLiteral("/") : QStringLiteral("/login"));
 }
 
 namespace {
@@ -116,7 +111,7 @@ namespace {
 QCoro::Task<void> start(QPointer<QQuickView> view)
 {
     try {
-        co_await AuthService::instance().initialize();
+        co_await Services::auth().initialize();
     } catch (const std::exception &e) {
         console(QStringLiteral("Failed to load auth state: ") + QString::fromUtf8(e.what()));
     }
@@ -130,8 +125,16 @@ void mirelune_main(QQuickView *view)
 {
     qtHandler = qInstallMessageHandler(consoleHandler);
     mirelune_setup_application();
+    // The host registers the preference store with the view under its name; this is the one
+    // place that reads it back.
     auto *preferences = qobject_cast<SharedPreferencesPlugin *>(
         view->rootContext()->contextProperty(QString::fromLatin1(SharedPreferencesPlugin::kRegistryName)).value<QObject *>());
-    AuthService::instance().setStorage(preferences, std::make_shared<KeychainStore>());
+    if (!preferences) {
+        console(QStringLiteral("宿主没有登记偏好存储，使用默认的设置文件"));
+        preferences = new SharedPreferencesPlugin(view);
+    }
+    // The services of the process, built once and owned by the view they serve.
+    auto *auth = new AuthService(AuthService::builtOrigins(), *preferences, std::make_shared<KeychainStore>(), {}, view);
+    Services::install({auth, new Navigator(view), new Messages(view)});
     start(view);
 }

@@ -4,12 +4,14 @@
 
 class QQuickView;
 
-// Restores the stored session, then installs the root "TovelaneApp" into the view.
-// The view must carry the preference store under the name "SharedPreferencesPlugin".
+// Builds the services (origins, session, navigator, message bar), restores the stored session,
+// then installs the root "TovelaneApp" into the view. The view carries the preference store
+// under the name "SharedPreferencesPlugin".
 extern "C" MIRELUNE_EXPORT void mirelune_main(QQuickView *view);
 
 // Locale, translations, fonts and the controls style; safe to call more than once.
 MIRELUNE_EXPORT void mirelune_setup_application();
 
-// Installs the root into a view; firstRoute is "/" or "/login". (Used by main and by tests.)
+// Installs the root into a view, over the installed services (Services::install); the first route
+// is "/" when a session was restored, else "/login". (Used by main and by tests.)
 MIRELUNE_EXPORT void mirelune_install_root(QQuickView *view);

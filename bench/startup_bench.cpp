@@ -7,6 +7,7 @@
 #include "auth_service.h"
 #include "preferences.h"
 #include "secure_store.h"
+#include "services.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -61,7 +62,7 @@ int main(int argc, char *argv[])
         window = std::make_unique<MainAppWindow>();
         // The first screen exists once the navigator holds it; the next frame shows it.
         QObject::connect(window.get(), &QQuickWindow::frameSwapped, &app, [&] {
-            if (authNavigatorKey() && authNavigatorKey()->depth() > 0 && window->rootObject())
+            if (Services::navigator() && Services::navigator()->depth() > 0 && window->rootObject())
                 report();
         });
         window->show();

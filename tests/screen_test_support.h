@@ -31,20 +31,3 @@ inline void answer(ScriptedServer &server, const QByteArray &method, const QByte
 }
 
 } // namespace ScreenScripts
-
-// A fresh navigator behind authNavigatorKey for one test; the previous one comes back after.
-struct TestNavigator {
-    std::unique_ptr<Navigator> navigator = std::make_unique<Navigator>();
-    QPointer<Navigator> previous = authNavigatorKey();
-
-    explicit TestNavigator(const QStringList &screens)
-    {
-        authNavigatorKey() = navigator.get();
-        navigator->start(QStringLiteral("/login"));
-        // start("/login") gives Home + Login; add the rest on top.
-        for (const QString &screen : screens.mid(2))
-            navigator->pushScreen(screen);
-    }
-    ~TestNavigator() { authNavigatorKey() = previous; }
-    Navigator *operator->() const { return navigator.get(); }
-};

@@ -30,7 +30,6 @@ private Q_SLOTS:
     void initTestCase()
     {
         ConsoleCapture::install();
-        AuthService::setOrigins(server.origin(), server.origin());
     }
 
     void init()
@@ -62,9 +61,9 @@ private Q_SLOTS:
         QFETCH(QString, username);
         QFETCH(QString, password);
         QFETCH(QString, failure);
-        TestSession session;
+        TestSession session(server);
         answerLogin(R"({"message":"用户名或密码错误"})", 401);
-        const QString got = failureOf(AuthService::instance().login(username, password));
+        const QString got = failureOf(Services::auth().login(username, password));
         if (failure.isEmpty()) {
             QCOMPARE(server.requestsTo("/api/auth/login").size(), 1);
             QCOMPARE(got, QStringLiteral("Exception: 登录失败: Exception: 用户名或密码错误"));
@@ -76,11 +75,11 @@ private Q_SLOTS:
 
     void loginSendsTrimmedNameAndExactPassword()
     {
-        TestSession session;
+        TestSession session(server);
         const QString token = makeJwt(R"({"userId":7,"iat":1700000000,"exp":1700003600})");
         answerLogin(loginBody(token));
         answerMe(R"({"id":7,"username":"alice","email":"a@example.com","phone":"13800138000"})");
-        const LoginResponse response = await(AuthService::instance().login(QStringLiteral("  alice "), QStringLiteral(" pass word1 ")));
+        const LoginResponse response = await(Services::auth().login(QStringLiteral("  alice "), QStringLiteral(" pass word1 ")));
         const RecordedRequest sent = server.requestsTo("/api/auth/login").constFirst();
         QCOMPARE(sent.body, QByteArray(R"({"username":"alice","password":" pass word1 "})"));
         QCOMPARE(sent.header("Content-Type"), QByteArray("application/json; charset=utf-8"));
@@ -115,10 +114,10 @@ private Q_SLOTS:
         QFETCH(QString, extra);
         QFETCH(qint64, lifetime);
         QFETCH(QString, tokenType);
-        TestSession session;
+        TestSession session(server);
         answerLogin(loginBody(token, extra));
         answerMe(R"({"id":7,"username":"alice"})");
-        const LoginResponse response = await(AuthService::instance().login(QStringLiteral("alice"), TestSecrets::password));
+        const LoginResponse response = await(Services::auth().login(QStringLiteral("alice"), TestSecrets::password));
         QCOMPARE(response.token.expiresIn, lifetime);
         QCOMPARE(response.token.tokenType, tokenType);
         QCOMPARE(response.token.refreshToken, token);
@@ -127,24 +126,24 @@ private Q_SLOTS:
 
     void loginSurvivesAFailingMe()
     {
-        TestSession session;
+        TestSession session(server);
         answerLogin(loginBody(makeJwt(R"({"userId":31})")));
         answerMe(R"({"message":"服务器错误"})", 500);
-        const LoginResponse response = await(AuthService::instance().login(QStringLiteral("alice"), TestSecrets::password));
+        const LoginResponse response = await(Services::auth().login(QStringLiteral("alice"), TestSecrets::password));
         QCOMPARE(response.user.id, 31);
         QCOMPARE(response.user.username, QString());
-        QVERIFY(AuthService::instance().isLoggedIn());
+        QVERIFY(Services::auth().isLoggedIn());
     }
 
     void largeJwtIdIsLookedUpByName()
     {
-        TestSession session;
+        TestSession session(server);
         answerLogin(loginBody(makeJwt(R"({"userId":13800138000})")));
         answerMe("", 500);
         server.on("GET", "/api/user/findByUsername", [](const RecordedRequest &) {
             return ScriptedResponse::json(200, R"({"id":12,"username":"张三","email":"z@example.com","phone":"13800138000"})");
         });
-        const LoginResponse response = await(AuthService::instance().login(QStringLiteral("张三"), TestSecrets::password));
+        const LoginResponse response = await(Services::auth().login(QStringLiteral("张三"), TestSecrets::password));
         QCOMPARE(response.user.id, 12);
         QCOMPARE(server.requestsTo("/api/user/findByUsername").constFirst().query,
                  QByteArray("username=%E5%BC%A0%E4%B8%89"));
@@ -168,30 +167,31 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QString, expected);
-        TestSession session;
+        TestSession session(server);
         answerLogin(body, status);
-        QCOMPARE(failureOf(AuthService::instance().login(QStringLiteral("alice"), TestSecrets::password)), expected);
-        QVERIFY(!AuthService::instance().isLoggedIn());
+        QCOMPARE(failureOf(Services::auth().login(QStringLiteral("alice"), TestSecrets::password)), expected);
+        QVERIFY(!Services::auth().isLoggedIn());
     }
 
     void loginTimeLimitDiffersFromRefusedConnection()
     {
-        TestSession session;
-        server.on("POST", "/api/auth/login", [](const RecordedRequest &) { return ScriptedResponse::hang(); });
-        QElapsedTimer timer;
-        timer.start();
-        QCOMPARE(failureOf(AuthService::instance().login(QStringLiteral("alice"), TestSecrets::password)),
-                 QStringLiteral("Exception: 登录失败: Exception: 网络连接超时，请检查服务器是否运行"));
-        QVERIFY(timer.elapsed() >= 9500);
+        {
+            AuthService::Timings timings = quickTimings();
+            timings.accountLimit = std::chrono::milliseconds(300);
+            TestSession session(server, true, timings);
+            server.on("POST", "/api/auth/login", [](const RecordedRequest &) { return ScriptedResponse::hang(); });
+            QCOMPARE(failureOf(Services::auth().login(QStringLiteral("alice"), TestSecrets::password)),
+                     QStringLiteral("Exception: 登录失败: Exception: 网络连接超时，请检查服务器是否运行"));
+            QCOMPARE(server.requestsTo("/api/auth/login").size(), 1);
+        }
 
         QTcpServer closed;
         closed.listen(QHostAddress::LocalHost, 0);
         const QString origin = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
         closed.close();
-        AuthService::setOrigins(origin, origin);
-        const QString refused = failureOf(AuthService::instance().login(QStringLiteral("alice"), TestSecrets::password));
-        const QString sms = failureOf(AuthService::instance().sendSmsCode(QStringLiteral("13800138000")));
-        AuthService::setOrigins(server.origin(), server.origin());
+        TestSession session({origin, origin}, std::make_shared<MemorySecureStore>());
+        const QString refused = failureOf(Services::auth().login(QStringLiteral("alice"), TestSecrets::password));
+        const QString sms = failureOf(Services::auth().sendSmsCode(QStringLiteral("13800138000")));
         QCOMPARE(refused, QStringLiteral("Exception: 登录失败: Exception: 无法连接到服务器"));
         QVERIFY(ConsoleCapture::contains(QStringLiteral("这是一个NetworkFailure")));
         QCOMPARE(sms, QStringLiteral("Exception: 网络连接失败，请检查网络"));
@@ -227,8 +227,8 @@ private Q_SLOTS:
         QFETCH(QString, phone);
         QFETCH(QString, code);
         QFETCH(QString, failure);
-        TestSession session;
-        QCOMPARE(failureOf(AuthService::instance().registerUser(username, password, phone, code)),
+        TestSession session(server);
+        QCOMPARE(failureOf(Services::auth().registerUser(username, password, phone, code)),
                  QStringLiteral("Exception: ") + failure);
         QCOMPARE(server.requests().size(), 0);
     }
@@ -251,18 +251,18 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QString, failure);
-        TestSession session;
+        TestSession session(server);
         server.on("POST", "/api/auth/register-with-sms", [status, body](const RecordedRequest &) { return ScriptedResponse::json(status, body); });
         answerLogin(loginBody(makeJwt(R"({"userId":8})")));
         answerMe(R"({"id":8,"username":"newbie"})");
-        const QString got = failureOf(AuthService::instance().registerUser(QStringLiteral(" newbie "), TestSecrets::password,
+        const QString got = failureOf(Services::auth().registerUser(QStringLiteral(" newbie "), TestSecrets::password,
                                                                             QStringLiteral("13900139000"), TestSecrets::code));
         QCOMPARE(got, failure);
         QCOMPARE(server.requestsTo("/api/auth/register-with-sms").constFirst().body,
                  QStringLiteral(R"({"username":"newbie","password":"%1","phoneNumber":"13900139000","verificationCode":"%2"})")
                      .arg(TestSecrets::password, TestSecrets::code).toUtf8());
         QCOMPARE(server.requestsTo("/api/auth/login").size(), failure.isEmpty() ? 1 : 0);
-        QCOMPARE(AuthService::instance().isLoggedIn(), failure.isEmpty());
+        QCOMPARE(Services::auth().isLoggedIn(), failure.isEmpty());
     }
 
     void smsCode_data()
@@ -287,9 +287,9 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QString, failure);
-        TestSession session;
+        TestSession session(server);
         server.on("POST", "/api/auth/send-sms", [status, body](const RecordedRequest &) { return ScriptedResponse::json(status, body); });
-        QCOMPARE(failureOf(AuthService::instance().sendSmsCode(phone)), failure);
+        QCOMPARE(failureOf(Services::auth().sendSmsCode(phone)), failure);
         if (body.isEmpty()) {
             QCOMPARE(server.requests().size(), 0);
         } else {
@@ -323,9 +323,9 @@ private Q_SLOTS:
         QFETCH(QString, password);
         QFETCH(QByteArray, body);
         QFETCH(QString, failure);
-        TestSession session;
+        TestSession session(server);
         server.on("POST", "/api/auth/reset-password", [body](const RecordedRequest &) { return ScriptedResponse::json(200, body); });
-        QCOMPARE(failureOf(AuthService::instance().resetPassword(phone, code, password)), failure);
+        QCOMPARE(failureOf(Services::auth().resetPassword(phone, code, password)), failure);
         if (body.isEmpty()) {
             QCOMPARE(server.requests().size(), 0);
         } else {
@@ -338,34 +338,34 @@ private Q_SLOTS:
 
     void refreshUserInfoKeepsTheUserWhenTheIdIsUnknown()
     {
-        TestSession session;
+        TestSession session(server);
         answerLogin(loginBody(makeJwt(R"({"iat":1})")));
         answerMe(R"({"id":7,"username":"alice"})");
-        await(AuthService::instance().login(QStringLiteral("alice"), TestSecrets::password));
+        await(Services::auth().login(QStringLiteral("alice"), TestSecrets::password));
         server.reset();
         // No id from the backend, none in the token, and the look-up by name fails.
         answerMe(R"({"id":0,"username":"x"})");
         server.on("GET", "/api/user/findByUsername", [](const RecordedRequest &) { return ScriptedResponse::json(404, "{}"); });
-        const auto user = await(AuthService::instance().refreshUserInfo());
+        const auto user = await(Services::auth().refreshUserInfo());
         QVERIFY(user);
         QCOMPARE(user->id, 7);
         QCOMPARE(user->username, QStringLiteral("alice"));
 
         answerMe(R"({"id":9,"username":"alice2"})");
-        QCOMPARE(await(AuthService::instance().refreshUserInfo())->id, 9);
-        QCOMPARE(AuthService::instance().currentUser()->id, 9);
+        QCOMPARE(await(Services::auth().refreshUserInfo())->id, 9);
+        QCOMPARE(Services::auth().currentUser()->id, 9);
     }
 
     void updateCurrentUserChangesMemoryOnly()
     {
-        TestSession session;
+        TestSession session(server);
         answerLogin(loginBody(makeJwt(R"({"userId":7})")));
         answerMe(R"({"id":7,"username":"alice","email":"a@example.com"})");
-        await(AuthService::instance().login(QStringLiteral("alice"), TestSecrets::password));
+        await(Services::auth().login(QStringLiteral("alice"), TestSecrets::password));
         const QString stored = *session.preferences->getString(QStringLiteral("user"));
-        AuthService::instance().updateCurrentUser(std::nullopt, QStringLiteral("alicia"));
-        QCOMPARE(AuthService::instance().currentUser()->username, QStringLiteral("alicia"));
-        QCOMPARE(AuthService::instance().currentUser()->email, std::optional<QString>(QStringLiteral("a@example.com")));
+        Services::auth().updateCurrentUser(std::nullopt, QStringLiteral("alicia"));
+        QCOMPARE(Services::auth().currentUser()->username, QStringLiteral("alicia"));
+        QCOMPARE(Services::auth().currentUser()->email, std::optional<QString>(QStringLiteral("a@example.com")));
         QCOMPARE(*session.preferences->getString(QStringLiteral("user")), stored);
     }
 };

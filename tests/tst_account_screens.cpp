@@ -20,6 +20,7 @@ class AccountScreensTest : public QObject
     Q_OBJECT
 
     ScriptedServer server;
+    Messages bar;                         // the one message bar of the test run
     std::unique_ptr<QSignalSpy> messages; // message bars shown during the test
 
     QString lastMessage() const { return messages->isEmpty() ? QString() : messages->constLast().at(0).toString(); }
@@ -48,14 +49,14 @@ private Q_SLOTS:
     void initTestCase()
     {
         ConsoleCapture::install();
-        AuthService::setOrigins(server.origin(), server.origin());
+        Services::install({nullptr, nullptr, &bar});
     }
 
     void init()
     {
         server.reset();
         ConsoleCapture::clear();
-        messages = std::make_unique<QSignalSpy>(&Messages::instance(), &Messages::shown);
+        messages = std::make_unique<QSignalSpy>(&bar, &Messages::shown);
     }
 
     void cleanup()
@@ -119,7 +120,7 @@ private Q_SLOTS:
 
     void loginChecksRunOnlyOnPress()
     {
-        TestSession session;
+        TestSession session(server);
         LoginScreenState state;
         state.setPhone(QStringLiteral("1"));
         QVERIFY(state.phoneError().isEmpty());
@@ -136,7 +137,7 @@ private Q_SLOTS:
 
     void loginButtonNeedsAgreementAndIdle()
     {
-        TestSession session;
+        TestSession session(server);
         LoginScreenState state;
         QSignalSpy changes(&state, &AccountFormState::canSubmitChanged);
         state.setPhone(QStringLiteral("13812345678"));
@@ -178,8 +179,8 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QString, banner);
-        TestSession session;
-        TestNavigator navigator({});
+        TestSession session(server);
+        TestNavigator navigator;
         answer(server, "POST", "/api/auth/login", status, body);
         LoginScreenState state;
         state.setPhone(QStringLiteral(" 13812345678 "));
@@ -197,7 +198,7 @@ private Q_SLOTS:
 
     void loginFailureWithoutServer()
     {
-        TestSession session;
+        TestSession session(server);
         server.on("POST", "/api/auth/login", [](const RecordedRequest &) { return ScriptedResponse::close(); });
         LoginScreenState state;
         state.setPhone(QStringLiteral("13812345678"));
@@ -211,8 +212,8 @@ private Q_SLOTS:
 
     void bannerClearedWhenSignInStarts()
     {
-        TestSession session;
-        TestNavigator navigator({});
+        TestSession session(server);
+        TestNavigator navigator;
         answer(server, "POST", "/api/auth/login", 401, R"({"message":"用户名或密码错误"})");
         LoginScreenState state;
         state.setPhone(QStringLiteral("13812345678"));
@@ -228,8 +229,8 @@ private Q_SLOTS:
 
     void loginSuccessReplacesWithHome()
     {
-        TestSession session;
-        TestNavigator navigator({});
+        TestSession session(server);
+        TestNavigator navigator;
         acceptLogin(server);
         LoginScreenState state;
         state.setPhone(QStringLiteral("  13812345678\t"));
@@ -247,13 +248,13 @@ private Q_SLOTS:
                     && sentMember(sent, "password") == QStringLiteral(" ") + TestSecrets::password + QStringLiteral(" "));
         }
         QVERIFY(found);
-        QVERIFY(AuthService::instance().isLoggedIn());
+        QVERIFY(Services::auth().isLoggedIn());
     }
 
     void loginLateResponseAfterCloseChangesNothing()
     {
-        TestSession session;
-        TestNavigator navigator({});
+        TestSession session(server);
+        TestNavigator navigator;
         acceptLogin(server);
         auto *state = new LoginScreenState;
         state->setPhone(QStringLiteral("13812345678"));
@@ -261,14 +262,14 @@ private Q_SLOTS:
         state->setAgreedToTerms(true);
         state->login();
         delete state;
-        QTRY_VERIFY(AuthService::instance().isLoggedIn());
+        QTRY_VERIFY(Services::auth().isLoggedIn());
         settle();
         QCOMPARE(navigator->screens(), QStringList({"HomeScreen", "LoginScreen"}));
     }
 
     void loginLinksOpenScreensOnTop()
     {
-        TestNavigator navigator({});
+        TestNavigator navigator;
         LoginScreenState state;
         state.openRegister();
         QCOMPARE(navigator->screens(), QStringList({"HomeScreen", "LoginScreen", "RegisterScreen"}));
@@ -289,12 +290,13 @@ private Q_SLOTS:
     {
         QFETCH(QString, title);
         QFETCH(QString, query);
+        TestSession session(server);
         LoginScreenState state;
         QSignalSpy requested(&state, &AccountFormState::termsDialogRequested);
         state.showTermsDialog(title);
         QCOMPARE(requested.size(), 1);
         QCOMPARE(requested.at(0).at(0).toString(), title);
-        QCOMPARE(requested.at(0).at(1).toString(), AuthService::contentUrl() + QStringLiteral("/api/index?") + query);
+        QCOMPARE(requested.at(0).at(1).toString(), server.origin() + QStringLiteral("/api/index?") + query);
         QVERIFY(!state.agreedToTerms());
     }
 
@@ -364,7 +366,7 @@ private Q_SLOTS:
         QFETCH(QString, code);
         QFETCH(QString, password);
         QFETCH(QString, banner);
-        TestSession session;
+        TestSession session(server);
         RegisterScreenState state;
         state.setPhone(phone);
         state.setCode(code);
@@ -389,7 +391,7 @@ private Q_SLOTS:
 
     void registerSuccessSignsInAndReplacesWithHome()
     {
-        TestSession session;
+        TestSession session(server);
         TestNavigator navigator({"HomeScreen", "LoginScreen", "RegisterScreen"});
         answer(server, "POST", "/api/auth/register-with-sms", 200, R"({"message":"用户注册成功"})");
         acceptLogin(server);
@@ -411,7 +413,7 @@ private Q_SLOTS:
 
     void registerRefusalShowsBackendMessage()
     {
-        TestSession session;
+        TestSession session(server);
         TestNavigator navigator({"HomeScreen", "LoginScreen", "RegisterScreen"});
         answer(server, "POST", "/api/auth/register-with-sms", 400, R"({"message":"验证码错误或已过期"})");
         RegisterScreenState state;
@@ -482,7 +484,7 @@ private Q_SLOTS:
     void countdownRunsFrom60AfterTheRequestEnds()
     {
         QFETCH(bool, reset);
-        TestSession session;
+        TestSession session(server);
         server.on("POST", "/api/auth/send-sms", [](const RecordedRequest &) { return ScriptedResponse::hang(); });
         std::unique_ptr<CodeFormState> state;
         if (reset)
@@ -511,7 +513,7 @@ private Q_SLOTS:
     void countdownTicksDownAndReenables()
     {
         QFETCH(bool, reset);
-        TestSession session;
+        TestSession session(server);
         answer(server, "POST", "/api/auth/send-sms", 200, R"({"message":"验证码发送成功"})");
         std::unique_ptr<CodeFormState> state;
         if (reset)
@@ -528,7 +530,7 @@ private Q_SLOTS:
         QStringList labels;
         for (int i = 0; i < 60; ++i) {
             QVERIFY(!state->codeButtonEnabled());
-            state->tick();
+            state->countdownClock().tick();
             labels << state->codeButtonText();
         }
         QCOMPARE(labels.first(), QStringLiteral("重新发送(59s)"));
@@ -536,7 +538,7 @@ private Q_SLOTS:
         QCOMPARE(labels.last(), QStringLiteral("发送验证码"));
         QCOMPARE(state->countdown(), 0);
         QVERIFY(state->codeButtonEnabled());
-        state->tick();
+        state->countdownClock().tick();
         QVERIFY(!state->countdownScheduled());
         QCOMPARE(state->countdown(), 0);
         if (reset)
@@ -563,7 +565,7 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QString, banner);
-        TestSession session;
+        TestSession session(server);
         if (status < 0)
             server.on("POST", "/api/auth/send-sms", [](const RecordedRequest &) { return ScriptedResponse::close(); });
         else
@@ -581,7 +583,7 @@ private Q_SLOTS:
         QVERIFY(!state->loading());
         QCOMPARE(state->codeButtonText(), QStringLiteral("发送验证码"));
         // The chain finds 0 at its first tick and ends.
-        state->tick();
+        state->countdownClock().tick();
         QVERIFY(!state->countdownScheduled());
         QVERIFY(lastMessage().isEmpty());
     }
@@ -591,7 +593,7 @@ private Q_SLOTS:
     void codeResponseAfterCloseChangesNothing()
     {
         QFETCH(bool, reset);
-        TestSession session;
+        TestSession session(server);
         answer(server, "POST", "/api/auth/send-sms", 200, R"({"message":"验证码发送成功"})");
         CodeFormState *state = reset ? static_cast<CodeFormState *>(new ForgotPasswordScreenState)
                                      : static_cast<CodeFormState *>(new RegisterScreenState);
@@ -654,7 +656,7 @@ private Q_SLOTS:
 
     void resetSendsPasswordAsTypedThenCloses()
     {
-        TestSession session;
+        TestSession session(server);
         TestNavigator navigator({"HomeScreen", "LoginScreen", "ForgotPasswordScreen"});
         answer(server, "POST", "/api/auth/reset-password", 200, R"({"message":"密码重置成功"})");
         const QString typed = TestSecrets::newPassword + QStringLiteral(" ");
@@ -691,7 +693,7 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QString, banner);
-        TestSession session;
+        TestSession session(server);
         TestNavigator navigator({"HomeScreen", "LoginScreen", "ForgotPasswordScreen"});
         if (status < 0)
             server.on("POST", "/api/auth/reset-password", [](const RecordedRequest &) { return ScriptedResponse::close(); });
@@ -712,7 +714,7 @@ private Q_SLOTS:
 
     void resetWhileCodeRequestRunsIsIgnored()
     {
-        TestSession session;
+        TestSession session(server);
         server.on("POST", "/api/auth/send-sms", [](const RecordedRequest &) { return ScriptedResponse::hang(); });
         ForgotPasswordScreenState state;
         state.setPhone(QStringLiteral("13812345678"));
@@ -729,7 +731,7 @@ private Q_SLOTS:
 
     void backWhileCountingLeavesNoTicking()
     {
-        TestSession session;
+        TestSession session(server);
         TestNavigator navigator({"HomeScreen", "LoginScreen", "ForgotPasswordScreen"});
         answer(server, "POST", "/api/auth/send-sms", 200, R"({"message":"验证码发送成功"})");
         auto *state = new ForgotPasswordScreenState;
@@ -747,7 +749,7 @@ private Q_SLOTS:
 
     void resetResponseAfterCloseChangesNothing()
     {
-        TestSession session;
+        TestSession session(server);
         TestNavigator navigator({"HomeScreen", "LoginScreen", "ForgotPasswordScreen"});
         answer(server, "POST", "/api/auth/reset-password", 200, R"({"message":"密码重置成功"})");
         auto *state = new ForgotPasswordScreenState;
@@ -766,7 +768,7 @@ private Q_SLOTS:
 
     void registerResponseAfterCloseChangesNothing()
     {
-        TestSession session;
+        TestSession session(server);
         TestNavigator navigator({"HomeScreen", "LoginScreen", "RegisterScreen"});
         answer(server, "POST", "/api/auth/register-with-sms", 400, R"({"message":"验证码错误"})");
         auto *state = new RegisterScreenState;
@@ -817,6 +819,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(int, phase);
         QFETCH(QString, text);
+        TestSession session(server);
         answer(server, "GET", "/api/index", status, body);
         TermsDialogState state;
         state.setUrl(TermsDialogState::addressFor(QStringLiteral("用户协议")));
@@ -829,9 +832,9 @@ private Q_SLOTS:
 
     void termsFetchHasNoHeadersAndRepeats()
     {
-        TestSession session;
+        TestSession session(server);
         acceptLogin(server);
-        await(AuthService::instance().login(QStringLiteral("13812345678"), TestSecrets::password));
+        await(Services::auth().login(QStringLiteral("13812345678"), TestSecrets::password));
         server.reset();
         answer(server, "GET", "/api/index", 200, R"({"data":{"info":{"content":"x"}}})");
         TermsDialogState state;
@@ -849,6 +852,7 @@ private Q_SLOTS:
 
     void termsUnreachableShowsFailure()
     {
+        TestSession session(server);
         server.on("GET", "/api/index", [](const RecordedRequest &) { return ScriptedResponse::close(); });
         TermsDialogState state;
         state.setUrl(TermsDialogState::addressFor(QStringLiteral("用户协议")));
@@ -859,6 +863,7 @@ private Q_SLOTS:
 
     void termsResponseAfterCloseIsDropped()
     {
+        TestSession session(server);
         answer(server, "GET", "/api/index", 200, R"({"data":{"info":{"content":"x"}}})");
         auto *state = new TermsDialogState;
         state->setUrl(TermsDialogState::addressFor(QStringLiteral("用户协议")));

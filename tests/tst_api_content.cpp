@@ -20,7 +20,6 @@ private Q_SLOTS:
     void initTestCase()
     {
         ConsoleCapture::install();
-        AuthService::setOrigins(server.origin(), server.origin());
     }
 
     void init()
@@ -38,7 +37,7 @@ private Q_SLOTS:
 
     void updateUserProfile()
     {
-        TestSession session;
+        TestSession session(server);
         signIn();
         server.on("PUT", "/api/auth/profile", [](const RecordedRequest &) {
             return ScriptedResponse::json(200, R"({"id":7,"username":"bob","email":"bob@example.cn"})");
@@ -56,7 +55,7 @@ private Q_SLOTS:
 
     void updateUserProfileNeedsAnObject()
     {
-        TestSession session;
+        TestSession session(server);
         signIn();
         server.on("PUT", "/api/auth/profile", [](const RecordedRequest &) { return ScriptedResponse::json(200, "[]"); });
         QCOMPARE(failureOf(ApiService::updateUserProfile(QStringLiteral("bob"), QString())),
@@ -66,7 +65,7 @@ private Q_SLOTS:
 
     void changePassword()
     {
-        TestSession session;
+        TestSession session(server);
         signIn();
         // A backend that echoes what it got must not get the passwords onto the console.
         server.on("PUT", "/api/auth/profile", [](const RecordedRequest &request) { return ScriptedResponse::json(200, request.body); });
@@ -81,7 +80,7 @@ private Q_SLOTS:
 
     void changePasswordForbidden()
     {
-        TestSession session;
+        TestSession session(server);
         signIn();
         server.on("PUT", "/api/auth/profile", [](const RecordedRequest &) { return ScriptedResponse::json(403, "{}"); });
         QCOMPARE(failureOf(ApiService::changePassword(TestSecrets::newPassword, TestSecrets::password)),
@@ -92,7 +91,7 @@ private Q_SLOTS:
 
     void deleteAccount()
     {
-        TestSession session;
+        TestSession session(server);
         signIn();
         scriptRefresh(server);
         auto calls = std::make_shared<int>(0);
@@ -129,7 +128,7 @@ private Q_SLOTS:
         QFETCH(int, page);
         QFETCH(QByteArray, path);
         QFETCH(QByteArray, query);
-        TestSession session;
+        TestSession session(server);
         signIn();
         server.on("GET", path, [](const RecordedRequest &) {
             return ScriptedResponse::json(200, R"({"content":[{"id":1,"type":"SMS","phone":"13812345678","status":"SENT",)"
@@ -173,7 +172,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(QString, failure);
         QFETCH(QString, line);
-        TestSession session;
+        TestSession session(server);
         signIn();
         server.on("GET", sms ? "/api/usage/sms" : "/api/usage/voice",
                   [status, body](const RecordedRequest &) { return ScriptedResponse::json(status, body); });
@@ -183,7 +182,7 @@ private Q_SLOTS:
 
     void usageLogRetriesOn401()
     {
-        TestSession session;
+        TestSession session(server);
         signIn();
         scriptRefresh(server);
         auto calls = std::make_shared<int>(0);
@@ -219,7 +218,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(int, count);
         QFETCH(QString, failure);
-        TestSession session;
+        TestSession session(server);
         signIn();
         scriptRefresh(server);
         server.on("GET", "/api/user/getAll", [status, body](const RecordedRequest &) { return ScriptedResponse::json(status, body); });
@@ -263,7 +262,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, sentBody);
         QFETCH(QByteArray, answer);
         QFETCH(QString, result);
-        TestSession session;
+        TestSession session(server);
         signIn();
         server.on("POST", "/api/feedback", [answer](const RecordedRequest &) { return ScriptedResponse::json(200, answer); });
         QString got;
@@ -283,7 +282,7 @@ private Q_SLOTS:
 
     void articleRequestsCarryNoHeaders()
     {
-        TestSession session;
+        TestSession session(server);
         signIn();
         server.on("GET", "/api/index/articleList/", [](const RecordedRequest &) {
             return ScriptedResponse::json(200, R"({"code":0,"msg":"ok","data":{"list":[],"total":0}})");
@@ -333,7 +332,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, contentType);
         QFETCH(QByteArray, body);
         QFETCH(QString, result);
-        TestSession session;
+        TestSession session(server);
         server.on("GET", "/api/index/articleList/", [status, contentType, body](const RecordedRequest &) {
             return ScriptedResponse{status, body, contentType};
         });
@@ -365,7 +364,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, body);
         QFETCH(QString, result);
-        TestSession session;
+        TestSession session(server);
         server.on("GET", "/api/index/articleInfo/", [body](const RecordedRequest &) { return ScriptedResponse::json(200, body); });
         QString got;
         try {

@@ -38,7 +38,7 @@ class ApiEventsTest : public QObject
             return ScriptedResponse::json(200, QStringLiteral(R"({"token":"%1","expiresIn":3600})").arg(token).toUtf8());
         });
         server.on("GET", "/api/auth/me", [me](const RecordedRequest &) { return ScriptedResponse::json(200, me); });
-        await(AuthService::instance().login(QStringLiteral("alice"), TestSecrets::password));
+        await(Services::auth().login(QStringLiteral("alice"), TestSecrets::password));
         server.reset();
         server.on("GET", "/api/auth/me", [me](const RecordedRequest &) { return ScriptedResponse::json(200, me); });
     }
@@ -57,7 +57,6 @@ private Q_SLOTS:
     void initTestCase()
     {
         ConsoleCapture::install();
-        AuthService::setOrigins(server.origin(), server.origin());
     }
 
     void init()
@@ -111,7 +110,7 @@ private Q_SLOTS:
         QFETCH(QVariant, category);
         QFETCH(QByteArray, query);
         QFETCH(QString, paramsLine);
-        TestSession session;
+        TestSession session(server);
         signIn();
         server.on("GET", "/api/event/getActive/page", [](const RecordedRequest &) {
             return ScriptedResponse::json(200, R"({"content":[],"hasNext":false,"totalElements":0})");
@@ -147,7 +146,7 @@ private Q_SLOTS:
     {
         QFETCH(qint64, userId);
         QFETCH(bool, sent);
-        TestSession session;
+        TestSession session(server);
         signIn(userId);
         server.on("GET", "/api/event/getActive/page", [](const RecordedRequest &) { return ScriptedResponse::json(200, "[]"); });
         const QString failure = failureOf(ApiService::getActiveEventsWithPagination(0));
@@ -163,7 +162,7 @@ private Q_SLOTS:
 
     void listWithoutSessionSendsNoPageRequest()
     {
-        TestSession session;
+        TestSession session(server);
         QCOMPARE(failureOf(ApiService::getActiveEventsWithPagination(0)),
                  QStringLiteral("Exception: 获取事件列表失败: Exception: 用户信息异常，请重新登录"));
         QCOMPARE(server.requestsTo("/api/event/getActive/page").size(), 0);
@@ -190,7 +189,7 @@ private Q_SLOTS:
         QFETCH(int, count);
         QFETCH(bool, hasNext);
         QFETCH(qint64, total);
-        TestSession session;
+        TestSession session(server);
         signIn();
         server.on("GET", "/api/event/getActive/page", [body](const RecordedRequest &) { return ScriptedResponse::json(200, body); });
         const EventListPage page = await(ApiService::getActiveEventsWithPagination(0));
@@ -227,7 +226,7 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QString, failure);
-        TestSession session;
+        TestSession session(server);
         signIn();
         server.on("GET", "/api/event/getActive/page", [status, body](const RecordedRequest &) { return ScriptedResponse::json(status, body); });
         QCOMPARE(failureOf(ApiService::getActiveEventsWithPagination(0)), failure);
@@ -236,7 +235,7 @@ private Q_SLOTS:
 
     void listLogsItsPage()
     {
-        TestSession session;
+        TestSession session(server);
         signIn();
         server.on("GET", "/api/event/getActive/page", [](const RecordedRequest &) {
             return ScriptedResponse::json(200, R"({"content":[{"id":1}],"hasNext":true,"totalElements":31})");
@@ -277,7 +276,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, answer);
         QFETCH(bool, retried);
         QFETCH(QString, failure);
-        TestSession session;
+        TestSession session(server);
         signIn();
         unauthorizedOnce(method, path, answer);
         QString got;
@@ -304,7 +303,7 @@ private Q_SLOTS:
 
     void getEventById()
     {
-        TestSession session;
+        TestSession session(server);
         signIn();
         server.on("GET", "/api/event/get/42", [](const RecordedRequest &) { return ScriptedResponse::json(200, kEvent); });
         const Event e = await(ApiService::getEventById(42));
@@ -335,7 +334,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, body);
         QFETCH(QString, failure);
-        TestSession session;
+        TestSession session(server);
         signIn();
         server.on("GET", "/api/event/get/7", [body](const RecordedRequest &) { return ScriptedResponse::json(200, body); });
         QCOMPARE(failureOf(ApiService::getEventById(7)), failure);
@@ -344,7 +343,7 @@ private Q_SLOTS:
 
     void transportFailureIsWrapped()
     {
-        TestSession session;
+        TestSession session(server);
         signIn();
         server.on("GET", "/api/event/get/1", [](const RecordedRequest &) { return ScriptedResponse::close(); });
         const QString failure = failureOf(ApiService::getEventById(1));
@@ -353,7 +352,7 @@ private Q_SLOTS:
 
     void createSendsTheBodyAsGiven()
     {
-        TestSession session;
+        TestSession session(server);
         signIn();
         server.on("POST", "/api/event/create", [](const RecordedRequest &) { return ScriptedResponse::json(200, kEvent); });
         Json body = Json::object();
@@ -376,7 +375,7 @@ private Q_SLOTS:
 
     void createFailureIsPrefixed()
     {
-        TestSession session;
+        TestSession session(server);
         signIn();
         server.on("POST", "/api/event/create", [](const RecordedRequest &) {
             return ScriptedResponse::json(400, R"({"message":"标题不能为空"})");
@@ -388,7 +387,7 @@ private Q_SLOTS:
 
     void updateSendsPut()
     {
-        TestSession session;
+        TestSession session(server);
         signIn();
         server.on("PUT", "/api/event/update/42", [](const RecordedRequest &) { return ScriptedResponse::json(200, kEvent); });
         Json body = Json::object();
@@ -423,7 +422,7 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QString, failure);
-        TestSession session;
+        TestSession session(server);
         signIn();
         server.on("DELETE", "/api/event/delete/42", [status, body](const RecordedRequest &) {
             ScriptedResponse r{status, body};
@@ -463,7 +462,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(QList<int>, days);
         QFETCH(QString, errorLine);
-        TestSession session;
+        TestSession session(server);
         signIn();
         server.on("GET", "/api/event/calendar/days", [status, body](const RecordedRequest &) { return ScriptedResponse::json(status, body); });
         QCOMPARE(await(ApiService::getCalendarDays(2025, 3, true)), days);
@@ -479,7 +478,7 @@ private Q_SLOTS:
 
     void calendarDaysUnreachableIsEmpty()
     {
-        TestSession session;
+        TestSession session(server);
         signIn();
         server.on("GET", "/api/event/calendar/days", [](const RecordedRequest &) { return ScriptedResponse::close(); });
         QCOMPARE(await(ApiService::getCalendarDays(2025, 12, false)), QList<int>{});
@@ -501,7 +500,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(int, count);
         QFETCH(bool, error);
-        TestSession session;
+        TestSession session(server);
         signIn();
         server.on("GET", "/api/event/calendar/events", [body](const RecordedRequest &) { return ScriptedResponse::json(200, body); });
         const QList<Event> events = await(ApiService::getCalendarEvents(2025, 6, 8, false));
@@ -536,7 +535,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(int, count);
         QFETCH(QString, failure);
-        TestSession session;
+        TestSession session(server);
         signIn();
         server.on("GET", "/api/event/42/reminder-records", [body](const RecordedRequest &) { return ScriptedResponse::json(200, body); });
         QList<ReminderRecord> records;

@@ -22,7 +22,6 @@ private Q_SLOTS:
     void initTestCase()
     {
         ConsoleCapture::install();
-        AuthService::setOrigins(server.origin(), server.origin());
     }
 
     void init()
@@ -81,7 +80,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, contentType);
         QFETCH(QByteArray, body);
         QFETCH(QString, expected);
-        TestSession session;
+        TestSession session(server);
         ScriptedResponse response{status, body, contentType};
         server.enqueue(response);
         QString got;
@@ -96,7 +95,7 @@ private Q_SLOTS:
 
     void requestCarriesJsonHeadersAndUtf8Body()
     {
-        TestSession session;
+        TestSession session(server);
         const QString token = signIn();
         server.enqueue(ScriptedResponse::json(200, "{}"));
         Json body = Json::object();
@@ -114,6 +113,7 @@ private Q_SLOTS:
 
     void queryValuesAreEncodedWhole()
     {
+        TestSession session(server);
         const QUrl url = ApiService::url(QStringLiteral("/api/event/list"),
                                          {{QStringLiteral("search"), QStringLiteral("妈妈&爸爸=生日 +1")}});
         QCOMPARE(url.toString(QUrl::FullyEncoded),
@@ -122,7 +122,7 @@ private Q_SLOTS:
 
     void unauthorizedRefreshesAndRetriesOnce()
     {
-        TestSession session;
+        TestSession session(server);
         signIn();
         const QString fresh = makeJwt(R"({"userId":7,"sub":"7","n":2})");
         int calls = 0;
@@ -145,7 +145,7 @@ private Q_SLOTS:
 
     void unauthorizedTwiceEndsWithExpiredMessage()
     {
-        TestSession session;
+        TestSession session(server);
         signIn();
         server.on("GET", "/api/test", [](const RecordedRequest &) { return ScriptedResponse::json(401, "{}"); });
         scriptRefresh(server);
@@ -154,12 +154,12 @@ private Q_SLOTS:
         QCOMPARE(server.requestsTo("/api/test").size(), 2);
         QCOMPARE(server.requestsTo("/api/auth/refresh").size(), 1);
         QVERIFY(ConsoleCapture::contains(QStringLiteral("重试后仍然是401，token刷新失败，需要重新登录")));
-        QVERIFY(AuthService::instance().isLoggedIn()); // the transport never ends the session
+        QVERIFY(Services::auth().isLoggedIn()); // the transport never ends the session
     }
 
     void forbiddenIsNotRetried()
     {
-        TestSession session;
+        TestSession session(server);
         signIn();
         server.on("GET", "/api/test", [](const RecordedRequest &) { return ScriptedResponse::json(403, "{}"); });
         QCOMPARE(failureOf(ApiService::request("GET", ApiService::url(QStringLiteral("/api/test")))),
@@ -170,13 +170,13 @@ private Q_SLOTS:
 
     void withoutSessionRefreshTriesThreeTimes()
     {
-        TestSession session;
+        TestSession session(server);
         server.on("GET", "/api/test", [](const RecordedRequest &) { return ScriptedResponse::json(401, "{}"); });
         QElapsedTimer timer;
         timer.start();
         QCOMPARE(failureOf(ApiService::request("GET", ApiService::url(QStringLiteral("/api/test")))),
                  QStringLiteral("Exception: Token已过期，请重新登录"));
-        QVERIFY(timer.elapsed() >= 2850); // pauses of 1 s and 2 s (coarse timers may fire 5 % early)
+        QVERIFY(timer.elapsed() >= 57); // pauses of one and two retry pauses (20 ms here; coarse timers may fire 5 % early)
         QCOMPARE(server.requestsTo("/api/test").size(), 1);
         QVERIFY(!server.requestsTo("/api/test")[0].hasHeader("Authorization"));
         QCOMPARE(ConsoleCapture::count(QStringLiteral("次尝试）: Exception: 没有可用的token")), 3);
@@ -187,7 +187,7 @@ private Q_SLOTS:
 
     void expiringTokenIsRenewedBeforeTheFirstSend()
     {
-        TestSession session;
+        TestSession session(server);
         const QDateTime start = QDateTime::currentDateTime();
         Clock::pin(start);
         signIn(3600);
@@ -201,7 +201,7 @@ private Q_SLOTS:
 
     void connectionRefusedReachesTheCaller()
     {
-        TestSession session;
+        TestSession session(server);
         QTcpServer closed;
         closed.listen(QHostAddress::LocalHost, 0);
         const quint16 port = closed.serverPort();
@@ -220,7 +220,7 @@ private Q_SLOTS:
 
     void peerClosingEarlyIsANetworkFailure()
     {
-        TestSession session;
+        TestSession session(server);
         server.on("GET", "/api/test", [](const RecordedRequest &) { return ScriptedResponse::close(); });
         try {
             await(ApiService::request("GET", ApiService::url(QStringLiteral("/api/test"))));

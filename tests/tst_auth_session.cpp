@@ -28,7 +28,6 @@ private Q_SLOTS:
     void initTestCase()
     {
         ConsoleCapture::install();
-        AuthService::setOrigins(server.origin(), server.origin());
     }
 
     void init()
@@ -90,25 +89,25 @@ private Q_SLOTS:
     {
         QFETCH(qint64, elapsed);
         QFETCH(bool, renewed);
-        TestSession session;
+        TestSession session(server);
         const QDateTime start = QDateTime::currentDateTime();
         Clock::pin(start);
         signIn(3600);
         Clock::pin(start.addSecs(elapsed));
         scriptRefresh(server);
-        QVERIFY(await(AuthService::instance().ensureValidToken()).has_value());
+        QVERIFY(await(Services::auth().ensureValidToken()).has_value());
         QCOMPARE(server.requestsTo("/api/auth/refresh").size(), renewed ? 1 : 0);
         QVERIFY(ConsoleCapture::contains(QStringLiteral("Token状态: 已使用 %1秒, 总有效期 3600秒, 剩余 %2秒").arg(elapsed).arg(3600 - elapsed)));
     }
 
     void renewalReplacesTheTokenPair()
     {
-        TestSession session;
+        TestSession session(server);
         signIn(3600);
         const QString fresh = makeJwt(R"({"userId":7,"r":1})");
         answerRefresh(QStringLiteral(R"({"token":"%1","tokenType":"MAC","message":"ok"})").arg(fresh).toUtf8());
-        await(AuthService::instance().refreshToken());
-        const AuthToken token = *AuthService::instance().token();
+        await(Services::auth().refreshToken());
+        const AuthToken token = *Services::auth().token();
         QCOMPARE(token.accessToken, fresh);
         QCOMPARE(token.refreshToken, fresh);
         QCOMPARE(token.tokenType, QStringLiteral("Bearer"));
@@ -128,24 +127,24 @@ private Q_SLOTS:
     void renewalFailureDecidesOnTheCause()
     {
         QFETCH(bool, unreachable);
-        TestSession session;
+        TestSession session(server);
         const QDateTime start = QDateTime::currentDateTime();
         Clock::pin(start);
         signIn(3600);
-        const QString before = AuthService::instance().token()->accessToken;
+        const QString before = Services::auth().token()->accessToken;
         Clock::pin(start.addSecs(3500));
         server.on("POST", "/api/auth/refresh", [unreachable](const RecordedRequest &) {
             return unreachable ? ScriptedResponse::close() : ScriptedResponse::json(401, R"({"message":"令牌无效"})");
         });
-        const auto value = await(AuthService::instance().ensureValidToken());
+        const auto value = await(Services::auth().ensureValidToken());
         if (unreachable) {
             QCOMPARE(value, std::optional<QString>(QStringLiteral("Bearer ") + before));
             QVERIFY(ConsoleCapture::contains(QStringLiteral("网络问题，继续使用当前token")));
-            QVERIFY(AuthService::instance().isLoggedIn());
+            QVERIFY(Services::auth().isLoggedIn());
         } else {
             QVERIFY(!value);
             QVERIFY(ConsoleCapture::contains(QStringLiteral("token真正过期，需要重新登录")));
-            QVERIFY(!AuthService::instance().isLoggedIn());
+            QVERIFY(!Services::auth().isLoggedIn());
             QVERIFY(!session.preferences->getString(QStringLiteral("user")));
             QVERIFY(session.secureStore->m_entries.isEmpty());
         }
@@ -154,13 +153,13 @@ private Q_SLOTS:
 
     void renewalWithoutUserChangesNothing()
     {
-        TestSession session;
+        TestSession session(server);
         // A stored token without a stored user restores nothing; load one by hand instead.
         session.secureStore->m_entries.insert(QStringLiteral("token"),
             QStringLiteral(R"({"accessToken":"a.b.c","refreshToken":"a.b.c","tokenType":"Bearer","expiresIn":3600})"));
         session.preferences->setString(QStringLiteral("user"), QStringLiteral("{\"id\":\"bad\"}"));
-        await(AuthService::instance().initialize());
-        QVERIFY(!AuthService::instance().token()); // damaged: removed
+        await(Services::auth().initialize());
+        QVERIFY(!Services::auth().token()); // damaged: removed
         QVERIFY(session.secureStore->m_entries.isEmpty());
         QVERIFY(!session.preferences->getString(QStringLiteral("user")));
         QVERIFY(ConsoleCapture::contains(QStringLiteral("Failed to load auth state: ")));
@@ -191,39 +190,39 @@ private Q_SLOTS:
         QFETCH(QString, token);
         QFETCH(bool, restored);
         QFETCH(bool, expiring);
-        TestSession session;
+        TestSession session(server);
         if (!user.isEmpty())
             session.preferences->setString(QStringLiteral("user"), user);
         if (!token.isEmpty())
             session.secureStore->m_entries.insert(QStringLiteral("token"), token);
-        await(AuthService::instance().initialize());
-        QCOMPARE(AuthService::instance().isLoggedIn(), restored);
+        await(Services::auth().initialize());
+        QCOMPARE(Services::auth().isLoggedIn(), restored);
         QCOMPARE(server.requests().size(), 0); // restoring never asks the backend
         if (restored) {
-            QCOMPARE(AuthService::instance().currentUser()->id, 7);
+            QCOMPARE(Services::auth().currentUser()->id, 7);
             scriptRefresh(server);
-            await(AuthService::instance().ensureValidToken());
+            await(Services::auth().ensureValidToken());
             QCOMPARE(server.requestsTo("/api/auth/refresh").size(), expiring ? 1 : 0);
         }
     }
 
     void plainTokenMovesIntoTheCredentialStore()
     {
-        TestSession session;
+        TestSession session(server);
         const QString stored = QStringLiteral(R"({"accessToken":"p.q.r","refreshToken":"p.q.r","tokenType":"Bearer","expiresIn":3600})");
         session.preferences->setString(QStringLiteral("user"), QStringLiteral(R"({"id":3,"username":"bob"})"));
         session.preferences->setString(QStringLiteral("token"), stored);
-        await(AuthService::instance().initialize());
-        QVERIFY(AuthService::instance().isLoggedIn());
+        await(Services::auth().initialize());
+        QVERIFY(Services::auth().isLoggedIn());
         QCOMPARE(session.secureStore->m_entries.value(QStringLiteral("token")), stored);
         QVERIFY(!session.preferences->getString(QStringLiteral("token")));
     }
 
     void withoutCredentialStoreTheTokenStaysInMemory()
     {
-        TestSession session(false);
+        TestSession session(server, false);
         signIn(3600);
-        QVERIFY(AuthService::instance().isLoggedIn());
+        QVERIFY(Services::auth().isLoggedIn());
         QFile file(session.settingsFile());
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray written = file.readAll();
@@ -235,47 +234,33 @@ private Q_SLOTS:
 
     void logoutClearsEverythingWithoutNavigator()
     {
-        TestSession session;
+        TestSession session(server);
         signIn(3600);
-        int notified = 0;
-        AuthService::instance().addListener([&notified] { ++notified; });
-        await(AuthService::instance().logout());
-        QVERIFY(!AuthService::instance().isLoggedIn());
-        QVERIFY(!AuthService::instance().currentUser());
+        QList<QByteArray> signals_;
+        connect(session.auth.get(), &AuthService::sessionChanged, this, [&] { signals_ << "sessionChanged"; });
+        connect(session.auth.get(), &AuthService::loggedOut, this, [&] { signals_ << "loggedOut"; });
+        await(Services::auth().logout());
+        QVERIFY(!Services::auth().isLoggedIn());
+        QVERIFY(!Services::auth().currentUser());
         QVERIFY(!session.preferences->getString(QStringLiteral("user")));
         QVERIFY(session.secureStore->m_entries.isEmpty());
-        QCOMPARE(notified, 1);
+        // The session says so; bringing up the login screen is the root's business.
+        QCOMPARE(signals_, (QList<QByteArray>{"sessionChanged", "loggedOut"}));
         QCOMPARE(server.requests().size(), 0); // nothing is sent
-    }
-
-    void listenersRunInOrderAndSurviveAFailingOne()
-    {
-        TestSession session;
-        QStringList calls;
-        AuthService::instance().addListener([&calls] { calls << QStringLiteral("a"); });
-        AuthService::instance().addListener([] { throw std::runtime_error("boom"); });
-        const int c = AuthService::instance().addListener([&calls] { calls << QStringLiteral("c"); });
-        await(AuthService::instance().logout());
-        QCOMPARE(calls, (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
-        QVERIFY(ConsoleCapture::contains(QStringLiteral("状态监听器执行错误: boom")));
-        AuthService::instance().removeListener(c);
-        calls.clear();
-        await(AuthService::instance().logout());
-        QCOMPARE(calls, QStringList{QStringLiteral("a")});
     }
 
     void concurrentRenewalsRunOneAtATime()
     {
-        TestSession session;
+        TestSession session(server);
         signIn(3600);
         scriptRefresh(server);
-        auto first = AuthService::instance().refreshToken();
-        QVERIFY(AuthService::instance().isRefreshing());
-        await(AuthService::instance().refreshToken()); // waits for the first, then renews itself
+        auto first = Services::auth().refreshToken();
+        QVERIFY(Services::auth().isRefreshing());
+        await(Services::auth().refreshToken()); // waits for the first, then renews itself
         await(std::move(first));
         QVERIFY(ConsoleCapture::contains(QStringLiteral("刷新正在进行中，等待完成...")));
         QCOMPARE(server.requestsTo("/api/auth/refresh").size(), 2);
-        QVERIFY(!AuthService::instance().isRefreshing());
+        QVERIFY(!Services::auth().isRefreshing());
     }
 };
 

@@ -23,6 +23,7 @@ class EndToEndAccountTest : public QObject
 
     std::unique_ptr<ReferenceServer> server;
     std::unique_ptr<Navigator> navigator;
+    Messages bar;
 
     void startAtLogin()
     {
@@ -36,20 +37,19 @@ private Q_SLOTS:
         ConsoleCapture::install();
         server = std::make_unique<ReferenceServer>(QStringLiteral(MIRELUNE_SERVER_BINARY), true);
         QVERIFY(server->started());
-        AuthService::setOrigins(server->backend(), server->content());
         navigator = std::make_unique<Navigator>();
-        authNavigatorKey() = navigator.get();
+        Services::install({nullptr, navigator.get(), &bar});
     }
 
     void cleanupTestCase()
     {
-        authNavigatorKey() = nullptr;
+        Services::install({});
         server.reset();
     }
 
     void signUpWithTheSentCodeLandsOnHome()
     {
-        TestSession session;
+        TestSession session({server->backend(), server->content()}, std::make_shared<MemorySecureStore>());
         startAtLogin();
         const QString phone = QStringLiteral("13912345678");
         RegisterScreenState state;
@@ -63,15 +63,15 @@ private Q_SLOTS:
         state.setCode(server->smsCode(phone));
         state.registerUser();
         QTRY_COMPARE_WITH_TIMEOUT(navigator->current(), QStringLiteral("HomeScreen"), 15000);
-        QVERIFY(AuthService::instance().isLoggedIn());
-        QVERIFY(AuthService::instance().currentUser()->id > 0);
-        QCOMPARE(AuthService::instance().currentUser()->phone, std::optional<QString>(phone));
+        QVERIFY(Services::auth().isLoggedIn());
+        QVERIFY(Services::auth().currentUser()->id > 0);
+        QCOMPARE(Services::auth().currentUser()->phone, std::optional<QString>(phone));
         QVERIFY(state.errorMessage().isEmpty());
     }
 
     void wrongPasswordShowsTheServersMessage()
     {
-        TestSession session;
+        TestSession session({server->backend(), server->content()}, std::make_shared<MemorySecureStore>());
         startAtLogin();
         LoginScreenState state;
         state.setPhone(kDemoPhone);
@@ -83,12 +83,12 @@ private Q_SLOTS:
         QVERIFY(!state.errorMessage().contains(QStringLiteral("Exception")));
         QVERIFY(state.errorMessage().size() > QStringLiteral("登录失败: ").size());
         QCOMPARE(navigator->current(), QStringLiteral("LoginScreen"));
-        QVERIFY(!AuthService::instance().isLoggedIn());
+        QVERIFY(!Services::auth().isLoggedIn());
     }
 
     void resetPasswordThenSignInWithTheNewOne()
     {
-        TestSession session;
+        TestSession session({server->backend(), server->content()}, std::make_shared<MemorySecureStore>());
         startAtLogin();
         navigator->pushScreen(QStringLiteral("ForgotPasswordScreen"));
         {
@@ -113,7 +113,7 @@ private Q_SLOTS:
         login.setPassword(kNewPassword);
         login.login();
         QTRY_COMPARE_WITH_TIMEOUT(navigator->current(), QStringLiteral("HomeScreen"), 10000);
-        QCOMPARE(AuthService::instance().currentUser()->phone, std::optional<QString>(kDemoPhone));
+        QCOMPARE(Services::auth().currentUser()->phone, std::optional<QString>(kDemoPhone));
     }
 };
 

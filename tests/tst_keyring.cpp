@@ -19,7 +19,14 @@ class KeyringTest : public QObject
     ScriptedServer server;
     const QString service = QStringLiteral("MireluneTest-%1").arg(QCoreApplication::applicationPid());
 
-    QString signIn(SharedPreferencesPlugin *preferences, std::shared_ptr<SecureStore> store)
+    // A session over these stores, as a new process would build it.
+    std::unique_ptr<AuthService> sessionOver(SharedPreferencesPlugin &preferences)
+    {
+        return std::make_unique<AuthService>(AuthService::Origins{server.origin(), server.origin()}, preferences,
+                                             std::make_shared<KeychainStore>(service));
+    }
+
+    QString signIn(AuthService &session)
     {
         const QString token = makeJwt(R"({"userId":5,"iat":1700000000,"exp":1700003600})");
         server.on("POST", "/api/auth/login", [token](const RecordedRequest &) {
@@ -28,9 +35,7 @@ class KeyringTest : public QObject
         server.on("GET", "/api/auth/me", [](const RecordedRequest &) {
             return ScriptedResponse::json(200, R"({"id":5,"username":"carol"})");
         });
-        AuthService::instance().resetForTest();
-        AuthService::instance().setStorage(preferences, std::move(store));
-        await(AuthService::instance().login(QStringLiteral("carol"), TestSecrets::password));
+        await(session.login(QStringLiteral("carol"), TestSecrets::password));
         return token;
     }
 
@@ -38,7 +43,6 @@ private Q_SLOTS:
     void initTestCase()
     {
         ConsoleCapture::install();
-        AuthService::setOrigins(server.origin(), server.origin());
     }
 
     void storesAndReloadsTheSession()
@@ -54,22 +58,21 @@ private Q_SLOTS:
 
         QTemporaryDir dir;
         SharedPreferencesPlugin preferences(dir.filePath(QStringLiteral("settings.ini")));
-        const QString token = signIn(&preferences, std::make_shared<KeychainStore>(service));
+        const QString token = signIn(*sessionOver(preferences));
 
         // A new process state reading the same stores.
-        AuthService::instance().resetForTest();
-        AuthService::instance().setStorage(&preferences, std::make_shared<KeychainStore>(service));
-        await(AuthService::instance().initialize());
-        QVERIFY(AuthService::instance().isLoggedIn());
-        QCOMPARE(AuthService::instance().currentUser()->username, QStringLiteral("carol"));
-        QCOMPARE(AuthService::instance().token()->accessToken, token);
-        QCOMPARE(AuthService::instance().token()->expiresIn, 3600);
+        const auto restored = sessionOver(preferences);
+        await(restored->initialize());
+        QVERIFY(restored->isLoggedIn());
+        QCOMPARE(restored->currentUser()->username, QStringLiteral("carol"));
+        QCOMPARE(restored->token()->accessToken, token);
+        QCOMPARE(restored->token()->expiresIn, 3600);
 
         QFile file(dir.filePath(QStringLiteral("settings.ini")));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(!file.readAll().contains(token.toLatin1()));
 
-        await(AuthService::instance().logout());
+        await(restored->logout());
         KeychainStore check(service);
         const auto after = await(check.read(QStringLiteral("token")));
         QVERIFY(after.available);
@@ -82,8 +85,9 @@ private Q_SLOTS:
         const QString home = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
         QTemporaryDir dir(home + QStringLiteral("/mirelune-keyring-test-XXXXXX"));
         SharedPreferencesPlugin preferences(dir.filePath(QStringLiteral("settings.ini")));
-        const QString token = signIn(&preferences, std::make_shared<KeychainStore>(service));
-        QVERIFY(AuthService::instance().isLoggedIn()); // usable for this run
+        const auto session = sessionOver(preferences);
+        const QString token = signIn(*session);
+        QVERIFY(session->isLoggedIn()); // usable for this run
         QVERIFY(ConsoleCapture::contains(QStringLiteral("无法访问系统凭据存储，登录令牌只保留在本次运行的内存中")));
 
         const QByteArray secret = token.toLatin1();
@@ -94,10 +98,9 @@ private Q_SLOTS:
                 QVERIFY2(!f.readAll().contains(secret), qPrintable(f.fileName()));
         }
 
-        AuthService::instance().resetForTest();
-        AuthService::instance().setStorage(&preferences, std::make_shared<KeychainStore>(service));
-        await(AuthService::instance().initialize());
-        QVERIFY(!AuthService::instance().isLoggedIn()); // nothing survives the run
+        const auto restored = sessionOver(preferences);
+        await(restored->initialize());
+        QVERIFY(!restored->isLoggedIn()); // nothing survives the run
     }
 };
 

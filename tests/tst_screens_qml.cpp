@@ -38,8 +38,9 @@ class ScreensQmlTest : public QObject
     Q_OBJECT
 
     ScriptedServer server;
-    std::unique_ptr<QQuickView> view;
     std::unique_ptr<TestSession> session;
+    std::unique_ptr<InstalledNavigator> navigator;
+    std::unique_ptr<QQuickView> view; // built anew for each test, over that test's services
 
     static QObject *accessibleOf(QObject *object)
     {
@@ -126,13 +127,21 @@ class ScreensQmlTest : public QObject
         view->grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
 
+    // The view goes first: its singletons are the services below it.
+    void closeView()
+    {
+        view.reset();
+        navigator.reset();
+        session.reset();
+    }
+
     void showLogin()
     {
         // Let a transition of the previous test end before the stack is reset.
         QObject *stack = view->contentItem()->findChild<QObject *>(QStringLiteral("rootStack"));
         QVERIFY(stack);
         QTRY_VERIFY(!stack->property("busy").toBool());
-        authNavigatorKey()->start(QStringLiteral("/login"));
+        Services::navigator()->start(QStringLiteral("/login"));
         QTRY_VERIFY(find(QStringLiteral("登 录")));
         QTRY_COMPARE(all(QStringLiteral("登 录")).size(), 1);
     }
@@ -141,26 +150,26 @@ private Q_SLOTS:
     void initTestCase()
     {
         ConsoleCapture::install();
-        AuthService::setOrigins(server.origin(), server.origin());
-        session = std::make_unique<TestSession>();
-        view = std::make_unique<QQuickView>();
-        view->resize(400, 800);
-        mirelune_install_root(view.get());
-        view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
     }
 
     void init()
     {
         QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
         server.reset();
-        session = std::make_unique<TestSession>();
+        closeView();
+        session = std::make_unique<TestSession>(server);
+        navigator = std::make_unique<InstalledNavigator>();
+        view = std::make_unique<QQuickView>();
+        view->resize(400, 800);
+        mirelune_install_root(view.get());
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
         showLogin();
     }
 
     void cleanupTestCase()
     {
-        view.reset();
+        closeView();
         for (const QString &secret : {TestSecrets::password, TestSecrets::newPassword, TestSecrets::code,
                                       TestSecrets::tokenHeader})
             QVERIFY2(!ConsoleCapture::contains(secret), qPrintable(secret));
@@ -200,7 +209,7 @@ private Q_SLOTS:
         QVERIFY(type(QStringLiteral("请输入密码"), TestSecrets::password));
         QTest::keyClick(view.get(), Qt::Key_Return); // Enter signs in
         QTRY_VERIFY(showsText(QStringLiteral("登录失败: 用户名或密码错误")));
-        QCOMPARE(authNavigatorKey()->current(), QStringLiteral("LoginScreen"));
+        QCOMPARE(Services::navigator()->current(), QStringLiteral("LoginScreen"));
         shot(QStringLiteral("login-banner"));
     }
 
@@ -249,7 +258,7 @@ private Q_SLOTS:
         QVERIFY(type(QStringLiteral("请输入密码"), TestSecrets::password));
         QVERIFY(click(QStringLiteral("同意")));
         QVERIFY(click(QStringLiteral("登 录")));
-        QTRY_COMPARE(authNavigatorKey()->screens(), QStringList({"HomeScreen", "HomeScreen"}));
+        QTRY_COMPARE(Services::navigator()->screens(), QStringList({"HomeScreen", "HomeScreen"}));
         for (const char *name : {"首页", "教程", "日历", "我的", "ListScreen", "不错过任何一个重要的日子 ✨", "通知"})
             QTRY_VERIFY2(find(QString::fromUtf8(name)), name);
         QTRY_VERIFY(!find(QStringLiteral("登 录")));
@@ -258,7 +267,7 @@ private Q_SLOTS:
 
     void homeKeepsOnlyTheSelectedTab()
     {
-        authNavigatorKey()->start(QStringLiteral("/"));
+        Services::navigator()->start(QStringLiteral("/"));
         QTRY_VERIFY(find(QStringLiteral("ListScreen")));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // earlier screens
         QPointer<QQuickItem> loader;
@@ -362,7 +371,7 @@ private Q_SLOTS:
         QVERIFY(click(QStringLiteral("立即登录"))); // a new login screen in its place
         QTRY_VERIFY(find(QStringLiteral("登录您的账号")));
         QTRY_VERIFY(!find(QStringLiteral("创建新账号")));
-        QCOMPARE(authNavigatorKey()->screens(), QStringList({"HomeScreen", "LoginScreen", "LoginScreen"}));
+        QCOMPARE(Services::navigator()->screens(), QStringList({"HomeScreen", "LoginScreen", "LoginScreen"}));
     }
 
     void forgotPasswordChecksAndGoesBack()
@@ -386,7 +395,7 @@ private Q_SLOTS:
 
         QVERIFY(click(QStringLiteral("返回登录")));
         QTRY_VERIFY(find(QStringLiteral("登录您的账号")));
-        QCOMPARE(authNavigatorKey()->screens(), QStringList({"HomeScreen", "LoginScreen"}));
+        QCOMPARE(Services::navigator()->screens(), QStringList({"HomeScreen", "LoginScreen"}));
     }
 
     void resetSucceedsBackOnLoginWithMessage()
@@ -402,7 +411,7 @@ private Q_SLOTS:
         QTest::keyClick(view.get(), Qt::Key_Return);
         QTRY_VERIFY(find(QStringLiteral("登录您的账号")));
         QTRY_VERIFY(showsText(QStringLiteral("密码重置成功，请使用新密码登录")));
-        QCOMPARE(authNavigatorKey()->screens(), QStringList({"HomeScreen", "LoginScreen"}));
+        QCOMPARE(Services::navigator()->screens(), QStringList({"HomeScreen", "LoginScreen"}));
     }
 
     void loadingFigureShowsItsMessage()

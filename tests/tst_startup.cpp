@@ -19,7 +19,6 @@ private Q_SLOTS:
     void initTestCase()
     {
         ConsoleCapture::install();
-        AuthService::setOrigins(server.origin(), server.origin());
     }
 
     void firstRoute_data()
@@ -47,18 +46,19 @@ private Q_SLOTS:
         QFETCH(QStringList, stack);
         QFETCH(bool, entriesKept);
         server.reset();
-        TestSession session;
+        TestSession session(server);
         if (!user.isEmpty())
             session.preferences->setString(QStringLiteral("user"), user);
         if (!token.isEmpty())
             session.secureStore->m_entries.insert(QStringLiteral("token"), token);
 
+        InstalledNavigator navigator;
         QQuickView view;
         view.resize(400, 800);
-        await(AuthService::instance().initialize());
+        await(Services::auth().initialize());
         mirelune_install_root(&view);
         QVERIFY(view.rootObject());
-        QCOMPARE(authNavigatorKey()->screens(), stack);
+        QCOMPARE(Services::navigator()->screens(), stack);
         QCOMPARE(server.requests().size(), 0);
         const bool kept = session.preferences->getString(QStringLiteral("user")).has_value() ||
                           session.secureStore->m_entries.contains(QStringLiteral("token"));
@@ -68,19 +68,20 @@ private Q_SLOTS:
     void signingOutLeavesOnlyTheLoginScreen()
     {
         server.reset();
-        TestSession session;
+        TestSession session(server);
         session.preferences->setString(QStringLiteral("user"), QStringLiteral(R"({"id":7,"username":"alice"})"));
         session.secureStore->m_entries.insert(QStringLiteral("token"),
             QStringLiteral(R"({"accessToken":"x.y.z","refreshToken":"x.y.z","tokenType":"Bearer","expiresIn":3600})"));
+        InstalledNavigator navigator;
         QQuickView view;
-        await(AuthService::instance().initialize());
+        await(Services::auth().initialize());
         mirelune_install_root(&view);
-        authNavigatorKey()->pushNamed(QStringLiteral("/users"));
-        QCOMPARE(authNavigatorKey()->depth(), 2);
-        await(AuthService::instance().logout());
-        QCOMPARE(authNavigatorKey()->screens(), QStringList{QStringLiteral("LoginScreen")});
-        authNavigatorKey()->pop();
-        QCOMPARE(authNavigatorKey()->screens(), QStringList{QStringLiteral("LoginScreen")});
+        Services::navigator()->pushNamed(QStringLiteral("/users"));
+        QCOMPARE(Services::navigator()->depth(), 2);
+        await(Services::auth().logout());
+        QCOMPARE(Services::navigator()->screens(), QStringList{QStringLiteral("LoginScreen")});
+        Services::navigator()->pop();
+        QCOMPARE(Services::navigator()->screens(), QStringList{QStringLiteral("LoginScreen")});
     }
 };
 

@@ -39,6 +39,14 @@ Rectangle {
         }
     }
 
+    // The session only says it ended; showing the login screen is the root's business.
+    Connections {
+        target: AuthService
+        function onLoggedOut() {
+            Navigator.pushNamedAndRemoveUntil("/login")
+        }
+    }
+
     Connections {
         target: Messages
         function onShown(text, colour, durationMs, floating) {

@@ -4,6 +4,7 @@
 #include "auth_service.h"
 #include "failure.h"
 #include "navigator.h"
+#include "services.h"
 #include "terms_dialog_state.h"
 
 #include <QPointer>
@@ -80,7 +81,7 @@ QCoro::Task<void> AccountFormState::finishSignIn(QCoro::Task<LoginResponse> sign
         co_await std::move(signingIn);
         if (!self)
             co_return;
-        if (Navigator *navigator = authNavigatorKey())
+        if (Navigator *navigator = Services::navigator())
             navigator->pushReplacement(QStringLiteral("HomeScreen"));
     } catch (const std::exception &e) {
         if (self)
@@ -180,7 +181,7 @@ QCoro::Task<void> CodeFormState::requestCode(QString number)
 {
     QPointer<CodeFormState> self(this);
     try {
-        co_await AuthService::instance().sendSmsCode(number);
+        co_await Services::auth().sendSmsCode(number);
         if (!self)
             co_return;
         codeSent(number);

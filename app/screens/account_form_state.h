@@ -119,8 +119,8 @@ public:
     Q_INVOKABLE void toggleObscureConfirmPassword() { setObscureConfirmPassword(!m_obscureConfirmPassword); }
     // Requests a code for the trimmed number (the code button).
     Q_INVOKABLE void sendSmsCode();
-    // One countdown tick, as the timer gives it once a second.
-    Q_INVOKABLE void tick() { m_countdown.tick(); }
+    // The countdown behind the code button; its timer ticks it once a second.
+    SmsCountdown &countdownClock() { return m_countdown; }
 
 Q_SIGNALS:
     void codeChanged();

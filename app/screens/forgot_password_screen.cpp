@@ -6,6 +6,7 @@
 #include "failure.h"
 #include "messages.h"
 #include "navigator.h"
+#include "services.h"
 
 #include <QPointer>
 
@@ -27,7 +28,7 @@ bool ForgotPasswordScreenState::validate()
 void ForgotPasswordScreenState::codeSent(const QString &number)
 {
     console(QStringLiteral("发送验证码到手机号: ") + number);
-    Messages::instance().show(QStringLiteral("验证码已发送，请注意查收"), Messages::kSuccess, 4000);
+    Services::messages().show(QStringLiteral("验证码已发送，请注意查收"), Messages::kSuccess, 4000);
 }
 
 void ForgotPasswordScreenState::resetPassword()
@@ -49,11 +50,11 @@ QCoro::Task<void> ForgotPasswordScreenState::reset(QString number, QString code,
 {
     QPointer<ForgotPasswordScreenState> self(this);
     try {
-        co_await AuthService::instance().resetPassword(number, code, newPassword);
+        co_await Services::auth().resetPassword(number, code, newPassword);
         console(QStringLiteral("重置密码成功"));
         if (!self)
             co_return;
-        Messages::instance().show(QStringLiteral("密码重置成功，请使用新密码登录"), QColor(), 4000);
+        Services::messages().show(QStringLiteral("密码重置成功，请使用新密码登录"), QColor(), 4000);
         goBack();
     } catch (const Failure &f) {
         console(QStringLiteral("重置密码失败: ") + f.printable());
@@ -72,6 +73,6 @@ QCoro::Task<void> ForgotPasswordScreenState::reset(QString number, QString code,
 
 void ForgotPasswordScreenState::goBack()
 {
-    if (Navigator *navigator = authNavigatorKey())
+    if (Navigator *navigator = Services::navigator())
         navigator->pop();
 }

@@ -4,6 +4,7 @@
 #include "auth_service.h"
 #include "failure.h"
 #include "navigator.h"
+#include "services.h"
 
 #include <QPointer>
 
@@ -25,17 +26,17 @@ void LoginScreenState::login()
         return;
     setLoading(true);
     setErrorMessage({});
-    finishSignIn(AuthService::instance().login(phone().trimmed(), password()));
+    finishSignIn(Services::auth().login(phone().trimmed(), password()));
 }
 
 void LoginScreenState::openRegister()
 {
-    if (Navigator *navigator = authNavigatorKey())
+    if (Navigator *navigator = Services::navigator())
         navigator->pushScreen(QStringLiteral("RegisterScreen"));
 }
 
 void LoginScreenState::openForgotPassword()
 {
-    if (Navigator *navigator = authNavigatorKey())
+    if (Navigator *navigator = Services::navigator())
         navigator->pushScreen(QStringLiteral("ForgotPasswordScreen"));
 }

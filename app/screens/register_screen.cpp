@@ -5,6 +5,7 @@
 #include "failure.h"
 #include "messages.h"
 #include "navigator.h"
+#include "services.h"
 
 #include <QPointer>
 
@@ -25,7 +26,7 @@ bool RegisterScreenState::validate()
 
 void RegisterScreenState::codeSent(const QString &)
 {
-    Messages::instance().show(QStringLiteral("验证码已发送，请注意查收"), Messages::kSuccess, 4000);
+    Services::messages().show(QStringLiteral("验证码已发送，请注意查收"), Messages::kSuccess, 4000);
 }
 
 void RegisterScreenState::registerUser()
@@ -35,11 +36,11 @@ void RegisterScreenState::registerUser()
     setLoading(true);
     setErrorMessage({});
     const QString number = phone().trimmed();
-    finishSignIn(AuthService::instance().registerUser(number, password(), number, code().trimmed()));
+    finishSignIn(Services::auth().registerUser(number, password(), number, code().trimmed()));
 }
 
 void RegisterScreenState::openLogin()
 {
-    if (Navigator *navigator = authNavigatorKey())
+    if (Navigator *navigator = Services::navigator())
         navigator->pushReplacement(QStringLiteral("LoginScreen"));
 }

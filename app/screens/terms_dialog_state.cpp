@@ -3,6 +3,7 @@
 #include "auth_service.h"
 #include "failure.h"
 #include "http_client.h"
+#include "services.h"
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -15,7 +16,7 @@ TermsDialogState::TermsDialogState(QObject *parent)
 QString TermsDialogState::addressFor(const QString &title)
 {
     const bool agreement = title == QStringLiteral("用户协议");
-    return AuthService::contentUrl() + (agreement ? QStringLiteral("/api/index?id=1") : QStringLiteral("/api/index?id=2"));
+    return Services::auth().contentUrl() + (agreement ? QStringLiteral("/api/index?id=1") : QStringLiteral("/api/index?id=2"));
 }
 
 QCoro::Task<std::optional<Json>> TermsDialogState::fetchTermsContent(QString url)

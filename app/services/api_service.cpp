@@ -3,11 +3,11 @@
 #include "auth_service.h"
 #include "console.h"
 #include "failure.h"
+#include "services.h"
 
 QString ApiService::baseUrl()
 {
-    static const QString url = AuthService::baseUrl();
-    return url;
+    return Services::auth().baseUrl();
 }
 
 QUrl ApiService::url(const QString &path, const QList<QPair<QString, QString>> &query)
@@ -27,7 +27,7 @@ QUrl ApiService::url(const QString &path, const QList<QPair<QString, QString>> &
 QCoro::Task<HeaderMap> ApiService::getHeaders()
 {
     HeaderMap headers{{QStringLiteral("Content-Type"), QStringLiteral("application/json")}};
-    if (const auto authorization = co_await AuthService::instance().ensureValidToken())
+    if (const auto authorization = co_await Services::auth().ensureValidToken())
         headers.append({QStringLiteral("Authorization"), *authorization});
     co_return headers;
 }
@@ -44,7 +44,7 @@ QCoro::Task<HttpResponse> ApiService::makeRequest(RequestSender send)
     console(QStringLiteral("收到401错误，尝试刷新token"));
     std::optional<HttpResponse> retried;
     try {
-        co_await AuthService::instance().refreshToken();
+        co_await Services::auth().refreshToken();
         const HeaderMap fresh = co_await getHeaders();
         console(QStringLiteral("使用新token重试，新请求头: ") + headerMapText(fresh));
         retried = co_await send(fresh);

@@ -4,6 +4,7 @@
 #include "auth_service.h"
 #include "console.h"
 #include "failure.h"
+#include "services.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ QString bodyText(const HttpResponse &response)
 
 QUrl contentAddress(const QString &pathAndQuery)
 {
-    return QUrl(AuthService::contentUrl() + pathAndQuery);
+    return QUrl(Services::auth().contentUrl() + pathAndQuery);
 }
 
 // The content site's envelope: the "data" member when "code" is 0, else its "msg" as the failure.

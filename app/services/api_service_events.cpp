@@ -4,6 +4,7 @@
 #include "auth_service.h"
 #include "console.h"
 #include "failure.h"
+#include "services.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ QCoro::Task<EventListPage> ApiService::getActiveEventsWithPagination(int page, s
                                                                      std::optional<qint64> category)
 {
     try {
-        const std::optional<User> user = co_await AuthService::instance().refreshUserInfo();
+        const std::optional<User> user = co_await Services::auth().refreshUserInfo();
         const qint64 userId = user ? user->id : 0;
         if (userId == 0 || userId > kMaxUserId)
             throw Failure(QStringLiteral("用户信息异常，请重新登录"));

@@ -77,7 +77,7 @@ QCoro::Task<LoginResponse> AuthService::login(QString username, QString password
         console(QStringLiteral("请求体: ") + maskSecrets(jsonText(body)));
 
         HttpRequest request = accountRequest(
-            "POST", QStringLiteral("/api/auth/login"), body, QStringLiteral("网络连接超时，请检查服务器是否运行"));
+            *this, "POST", QStringLiteral("/api/auth/login"), body, QStringLiteral("网络连接超时，请检查服务器是否运行"));
         const HttpResponse response = co_await HttpClient::send(std::move(request));
         console(QStringLiteral("=== 登录响应详情 ==="));
         console(QStringLiteral("响应状态码: %1").arg(response.statusCode));
@@ -161,7 +161,7 @@ QCoro::Task<LoginResponse> AuthService::registerUser(QString username, QString p
         body["phoneNumber"] = toStd(phoneNumber);
         body["verificationCode"] = toStd(verificationCode);
         HttpRequest request = accountRequest(
-            "POST", QStringLiteral("/api/auth/register-with-sms"), body, QStringLiteral("网络连接超时，请检查网络"));
+            *this, "POST", QStringLiteral("/api/auth/register-with-sms"), body, QStringLiteral("网络连接超时，请检查网络"));
         const HttpResponse response = co_await HttpClient::send(std::move(request));
         const Json data = decodeBody(response);
         if (!data.is_object())
@@ -193,11 +193,11 @@ struct MessageCall {
 };
 
 // prepare() checks the input, logs, and yields the body; its failures take the same road.
-QCoro::Task<void> postForMessage(MessageCall call, std::function<Json()> prepare)
+QCoro::Task<void> postForMessage(const AuthService *auth, MessageCall call, std::function<Json()> prepare)
 {
     try {
         const Json body = prepare();
-        HttpRequest request = accountRequest("POST", call.path, body, QStringLiteral("网络连接超时，请检查网络"));
+        HttpRequest request = accountRequest(*auth, "POST", call.path, body, QStringLiteral("网络连接超时，请检查网络"));
         const HttpResponse response = co_await HttpClient::send(std::move(request));
         console(call.name + QStringLiteral("响应状态码: %1").arg(response.statusCode));
         console(call.name + QStringLiteral("响应内容: ") + bodyText(response));
@@ -236,7 +236,7 @@ QCoro::Task<void> AuthService::sendSmsCode(QString phoneNumber)
                            QStringLiteral("验证码发送成功"), QStringLiteral("发送验证码失败"),
                            QStringLiteral("Send SMS error: "), QStringLiteral("发送验证码失败，请稍后重试")};
     // Built before the co_await: gcc 12 mishandles temporaries inside co_await expressions.
-    std::function<Json()> prepare = [phoneNumber] {
+    std::function<Json()> prepare = [this, phoneNumber] {
         if (phoneNumber.size() != 11 || !phonePattern().match(phoneNumber).hasMatch())
             throw Failure(QStringLiteral("请输入有效的手机号"));
         console(QStringLiteral("开始发送短信验证码到手机号: ") + phoneNumber);
@@ -246,7 +246,7 @@ QCoro::Task<void> AuthService::sendSmsCode(QString phoneNumber)
         body["purpose"] = "REGISTER";
         return body;
     };
-    co_await postForMessage(call, std::move(prepare));
+    co_await postForMessage(this, call, std::move(prepare));
 }
 
 QCoro::Task<void> AuthService::resetPassword(QString phoneNumber, QString verificationCode, QString newPassword)
@@ -254,7 +254,7 @@ QCoro::Task<void> AuthService::resetPassword(QString phoneNumber, QString verifi
     const MessageCall call{QStringLiteral("/api/auth/reset-password"), QStringLiteral("密码重置接口"),
                            QStringLiteral("密码重置成功"), QStringLiteral("密码重置失败"),
                            QStringLiteral("Reset password error: "), QStringLiteral("密码重置失败，请稍后重试")};
-    std::function<Json()> prepare = [phoneNumber, verificationCode, newPassword] {
+    std::function<Json()> prepare = [this, phoneNumber, verificationCode, newPassword] {
         if (phoneNumber.size() != 11 || !phonePattern().match(phoneNumber).hasMatch())
             throw Failure(QStringLiteral("请输入有效的手机号"));
         if (verificationCode.size() != 6 || !codePattern().match(verificationCode).hasMatch())
@@ -270,7 +270,7 @@ QCoro::Task<void> AuthService::resetPassword(QString phoneNumber, QString verifi
         body["newPassword"] = toStd(newPassword);
         return body;
     };
-    co_await postForMessage(call, std::move(prepare));
+    co_await postForMessage(this, call, std::move(prepare));
 }
 
 QCoro::Task<std::optional<User>> AuthService::refreshUserInfo()
@@ -293,5 +293,5 @@ void AuthService::updateCurrentUser(const std::optional<QString> &email, const Q
     if (!m_currentUser)
         return;
     m_currentUser = m_currentUser->copyWith(username, email);
-    notifyListeners();
+    Q_EMIT sessionChanged();
 }

@@ -5,12 +5,11 @@
 #include "http_client.h"
 #include "json.h"
 
-#include <chrono>
 #include <optional>
 
-namespace auth_parts {
+class AuthService;
 
-inline constexpr std::chrono::seconds kAccountLimit{10};
+namespace auth_parts {
 
 // Decodes a response body; a body that is not JSON is a Format failure.
 Json decodeBody(const HttpResponse &response);
@@ -23,7 +22,8 @@ std::optional<qint64> integerMember(const Json &json, const char *key);
 // "id", else "userId", else 0; an id that is not an integer is a Format failure.
 qint64 idMember(const Json &json);
 
-HttpRequest accountRequest(QByteArray method, const QString &path, std::optional<Json> body, QString timeoutMessage,
-                           HeaderMap headers = {{QStringLiteral("Content-Type"), QStringLiteral("application/json")}});
+// A request of the account operations: on the backend, with the account time limit.
+HttpRequest accountRequest(const AuthService &auth, QByteArray method, const QString &path, std::optional<Json> body,
+                           QString timeoutMessage, HeaderMap headers = {{QStringLiteral("Content-Type"), QStringLiteral("application/json")}});
 
 } // namespace auth_parts

@@ -2,7 +2,6 @@
 #include "auth_parts.h"
 
 #include "console.h"
-#include "navigator.h"
 #include "preferences.h"
 #include "secure_store.h"
 
@@ -55,86 +54,33 @@ std::optional<qint64> integerMember(const Json &json, const char *key)
     return it->get<qint64>();
 }
 
-HttpRequest accountRequest(QByteArray method, const QString &path, std::optional<Json> body, QString timeoutMessage,
-                           HeaderMap headers)
+HttpRequest accountRequest(const AuthService &auth, QByteArray method, const QString &path, std::optional<Json> body,
+                           QString timeoutMessage, HeaderMap headers)
 {
     HttpRequest request;
     request.method = std::move(method);
-    request.url = QUrl(AuthService::baseUrl() + path);
+    request.url = QUrl(auth.baseUrl() + path);
     request.headers = std::move(headers);
     if (body)
         request.body = jsonBytes(*body);
-    request.limit = kAccountLimit;
+    request.limit = auth.timings().accountLimit;
     request.timeoutMessage = std::move(timeoutMessage);
     return request;
 }
 
 } // namespace auth_parts
 
-QPointer<Navigator> &authNavigatorKey()
+AuthService::Origins AuthService::builtOrigins()
 {
-    static QPointer<Navigator> key;
-    return key;
+    return {QStringLiteral(MIRELUNE_BACKEND_URL), QStringLiteral(MIRELUNE_CONTENT_URL)};
 }
 
-AuthService &AuthService::instance()
+AuthService::AuthService(Origins origins, SharedPreferencesPlugin &preferences, std::shared_ptr<SecureStore> secureStore,
+                         Timings timings, QObject *parent)
+    : QObject(parent)
+    , m_origins(std::move(origins))
+    , m_timings(timings)
+    , m_preferences(preferences)
+    , m_secureStore(std::move(secureStore))
 {
-    static AuthService *instance = new AuthService;
-    return *instance;
-}
-
-AuthService::AuthService() = default;
-
-namespace {
-QString &backendOrigin()
-{
-    static QString origin = QStringLiteral(MIRELUNE_BACKEND_URL);
-    return origin;
-}
-QString &contentOrigin()
-{
-    static QString origin = QStringLiteral(MIRELUNE_CONTENT_URL);
-    return origin;
-}
-} // namespace
-
-QString AuthService::baseUrl()
-{
-    return backendOrigin();
-}
-
-QString AuthService::contentUrl()
-{
-    return contentOrigin();
-}
-
-void AuthService::setOrigins(const QString &backend, const QString &content)
-{
-    backendOrigin() = backend;
-    contentOrigin() = content;
-}
-
-void AuthService::setStorage(SharedPreferencesPlugin *preferences, std::shared_ptr<SecureStore> secureStore)
-{
-    m_preferences = preferences;
-    m_secureStore = std::move(secureStore);
-}
-
-SharedPreferencesPlugin &AuthService::preferences()
-{
-    if (m_preferences)
-        return *m_preferences;
-    if (!m_ownPreferences)
-        m_ownPreferences = std::make_unique<SharedPreferencesPlugin>();
-    return *m_ownPreferences;
-}
-
-void AuthService::resetForTest()
-{
-    m_currentUser.reset();
-    m_token.reset();
-    m_tokenSavedAt.reset();
-    m_isRefreshing = false;
-    m_listeners.clear();
-    m_sessionOnlyNoticeGiven = false;
 }

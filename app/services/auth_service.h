@@ -11,16 +11,28 @@
 #include <QObject>
 #include <QPointer>
 #include <QCoroTask>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
-class Navigator;
 class SecureStore;
 class SharedPreferencesPlugin;
 
-// The process-wide handle to the root navigator; empty while no navigator exists.
-MIRELUNE_EXPORT QPointer<Navigator> &authNavigatorKey();
+// The backend and content-site origins (the build settings, or a test's local peer).
+struct AuthOrigins {
+    QString backend;
+    QString content;
+};
+
+// How long the account requests may take and how the renewal waits; tests shorten them.
+struct AuthTimings {
+    std::chrono::milliseconds accountLimit{10000};
+    // A caller that finds a renewal running looks again this often, at most 50 times.
+    std::chrono::milliseconds refreshPoll{100};
+    // The pause after the first failed renewal attempt; it doubles after the second.
+    std::chrono::milliseconds retryPause{1000};
+};
 
 class MIRELUNE_EXPORT AuthService : public QObject
 {
@@ -29,16 +41,20 @@ class MIRELUNE_EXPORT AuthService : public QObject
     Q_PROPERTY(User currentUser READ currentUserValue NOTIFY sessionChanged)
 
 public:
-    static AuthService &instance();
+    using Origins = AuthOrigins;
+    using Timings = AuthTimings;
 
-    // The backend and content-site origins: the build settings, unless the process sets
-    // others before the first request (tests talk to a local peer).
-    static QString baseUrl();
-    static QString contentUrl();
-    static void setOrigins(const QString &backend, const QString &content);
+    // The origins compiled in.
+    static Origins builtOrigins();
 
-    // Storage backends; the entry point hands in the registered preference store.
-    void setStorage(SharedPreferencesPlugin *preferences, std::shared_ptr<SecureStore> secureStore);
+
+    // preferences keeps the user; secureStore the token pair. Both outlive this object.
+    AuthService(Origins origins, SharedPreferencesPlugin &preferences, std::shared_ptr<SecureStore> secureStore,
+                Timings timings = {}, QObject *parent = nullptr);
+
+    QString baseUrl() const { return m_origins.backend; }
+    QString contentUrl() const { return m_origins.content; }
+    const Timings &timings() const { return m_timings; }
 
     const std::optional<User> &currentUser() const { return m_currentUser; }
     User currentUserValue() const { return m_currentUser.value_or(User{}); }
@@ -51,10 +67,6 @@ public:
     QCoro::Task<void> refreshToken();
     QCoro::Task<void> logout();
 
-    using Listener = std::function<void()>;
-    int addListener(Listener listener);
-    void removeListener(int id);
-
     // Account operations; all but updateCurrentUser raise Failure when they do not succeed
     // (refreshUserInfo never fails).
     QCoro::Task<LoginResponse> login(QString username, QString password);
@@ -65,21 +77,19 @@ public:
     QCoro::Task<std::optional<User>> refreshUserInfo();
     void updateCurrentUser(const std::optional<QString> &email, const QString &username);
 
-    // Forget everything in memory (tests that start a fresh process state).
-    void resetForTest();
-
 Q_SIGNALS:
+    // The user or the token changed.
     void sessionChanged();
+    // The session ended (sign-out, account deletion, a renewal that failed for good); the root
+    // shows the login screen.
+    void loggedOut();
 
 private:
-    AuthService();
-
     QCoro::Task<void> saveAuthState(User user, AuthToken token);
     QCoro::Task<void> loadAuthState();
     bool isTokenExpiringSoon() const;
     QCoro::Task<void> refreshTokenWithRetry();
     QCoro::Task<void> refreshTokenOnce();
-    void notifyListeners();
 
     QCoro::Task<User> getCurrentUserInfo();
     QCoro::Task<User> buildUserFromToken();
@@ -90,17 +100,15 @@ private:
     QCoro::Task<std::optional<QString>> readStoredToken();
     QCoro::Task<void> writeStoredToken(const QString &value);
     QCoro::Task<void> removeStoredEntries();
-    SharedPreferencesPlugin &preferences();
 
     std::optional<User> m_currentUser;
     std::optional<AuthToken> m_token;
     std::optional<QDateTime> m_tokenSavedAt;
     bool m_isRefreshing = false;
-    QList<QPair<int, Listener>> m_listeners;
-    int m_nextListenerId = 1;
 
-    QPointer<SharedPreferencesPlugin> m_preferences;
-    std::unique_ptr<SharedPreferencesPlugin> m_ownPreferences;
+    Origins m_origins;
+    Timings m_timings;
+    SharedPreferencesPlugin &m_preferences;
     std::shared_ptr<SecureStore> m_secureStore;
     bool m_sessionOnlyNoticeGiven = false;
 };

@@ -5,13 +5,11 @@
 #include "clock.h"
 #include "console.h"
 #include "date_time_text.h"
-#include "navigator.h"
 #include "preferences.h"
 #include "secure_store.h"
 
 #include <QCoroTimer>
 
-using namespace std::chrono_literals;
 using namespace auth_parts;
 
 namespace {
@@ -25,14 +23,12 @@ const QString kTokenKey = QStringLiteral("token");
 
 QCoro::Task<std::optional<QString>> AuthService::readStoredToken()
 {
-    if (!m_secureStore)
-        m_secureStore = std::make_shared<KeychainStore>();
-    const std::optional<QString> plain = preferences().getString(kTokenKey);
+    const std::optional<QString> plain = m_preferences.getString(kTokenKey);
     const SecureStore::ReadResult stored = co_await m_secureStore->read(kTokenKey);
     if (plain) {
         // An older plain entry moves into the credential store and leaves the plain file.
         const bool moved = stored.available && co_await m_secureStore->write(kTokenKey, *plain);
-        preferences().remove(kTokenKey);
+        m_preferences.remove(kTokenKey);
         if (!moved && !m_sessionOnlyNoticeGiven) {
             m_sessionOnlyNoticeGiven = true;
             console(QStringLiteral("无法访问系统凭据存储，登录令牌只保留在本次运行的内存中"));
@@ -48,8 +44,6 @@ QCoro::Task<std::optional<QString>> AuthService::readStoredToken()
 
 QCoro::Task<void> AuthService::writeStoredToken(const QString &value)
 {
-    if (!m_secureStore)
-        m_secureStore = std::make_shared<KeychainStore>();
     const bool written = co_await m_secureStore->write(kTokenKey, value);
     if (!written && !m_sessionOnlyNoticeGiven) {
         m_sessionOnlyNoticeGiven = true;
@@ -59,10 +53,8 @@ QCoro::Task<void> AuthService::writeStoredToken(const QString &value)
 
 QCoro::Task<void> AuthService::removeStoredEntries()
 {
-    if (!m_secureStore)
-        m_secureStore = std::make_shared<KeychainStore>();
-    preferences().remove(kUserKey);
-    preferences().remove(kTokenKey);
+    m_preferences.remove(kUserKey);
+    m_preferences.remove(kTokenKey);
     co_await m_secureStore->remove(kTokenKey);
 }
 
@@ -75,9 +67,9 @@ QCoro::Task<void> AuthService::loadAuthState()
 {
     // Without a stored user there is nothing to restore; the credential store (a D-Bus round
     // trip) is not asked, which keeps a signed-out start quick.
-    const std::optional<QString> userText = preferences().getString(kUserKey);
+    const std::optional<QString> userText = m_preferences.getString(kUserKey);
     if (!userText) {
-        if (preferences().getString(kTokenKey))
+        if (m_preferences.getString(kTokenKey))
             co_await readStoredToken(); // still moves an old plain token out of the file
         co_return;
     }
@@ -122,7 +114,7 @@ QCoro::Task<void> AuthService::saveAuthState(User user, AuthToken token)
     m_token = std::move(token);
     m_tokenSavedAt = Clock::now();
 
-    preferences().setString(kUserKey, jsonText(m_currentUser->toJson()));
+    m_preferences.setString(kUserKey, jsonText(m_currentUser->toJson()));
     Json stored = Json::object();
     stored["accessToken"] = toStd(m_token->accessToken);
     stored["refreshToken"] = toStd(m_token->refreshToken);
@@ -130,7 +122,7 @@ QCoro::Task<void> AuthService::saveAuthState(User user, AuthToken token)
     stored["expiresIn"] = m_token->expiresIn;
     stored["createdAt"] = toStd(isoDateTimeText(*m_tokenSavedAt));
     co_await writeStoredToken(jsonText(stored));
-    notifyListeners();
+    Q_EMIT sessionChanged();
 }
 
 QCoro::Task<void> AuthService::logout()
@@ -139,34 +131,8 @@ QCoro::Task<void> AuthService::logout()
     m_currentUser.reset();
     m_token.reset();
     m_tokenSavedAt.reset();
-    notifyListeners();
-    if (Navigator *navigator = authNavigatorKey())
-        navigator->pushNamedAndRemoveUntil(QStringLiteral("/login"));
-}
-
-int AuthService::addListener(Listener listener)
-{
-    const int id = m_nextListenerId++;
-    m_listeners.append({id, std::move(listener)});
-    return id;
-}
-
-void AuthService::removeListener(int id)
-{
-    m_listeners.removeIf([id](const auto &entry) { return entry.first == id; });
-}
-
-void AuthService::notifyListeners()
-{
-    const auto listeners = m_listeners; // a listener may add or remove listeners
-    for (const auto &[id, listener] : listeners) {
-        try {
-            listener();
-        } catch (const std::exception &e) {
-            console(QStringLiteral("状态监听器执行错误: ") + QString::fromUtf8(e.what()));
-        }
-    }
     Q_EMIT sessionChanged();
+    Q_EMIT loggedOut();
 }
 
 // ---- expiry and renewal ----
@@ -219,7 +185,7 @@ QCoro::Task<void> AuthService::refreshToken()
     if (m_isRefreshing) {
         console(QStringLiteral("刷新正在进行中，等待完成..."));
         for (int poll = 0; poll < 50 && m_isRefreshing; ++poll)
-            co_await QCoro::sleepFor(100ms);
+            co_await QCoro::sleepFor(m_timings.refreshPoll);
         if (m_isRefreshing) {
             console(QStringLiteral("等待刷新超时，直接返回"));
             co_return;
@@ -255,7 +221,8 @@ QCoro::Task<void> AuthService::refreshTokenWithRetry()
             throw *failure;
         const int seconds = 1 << (attempt - 1);
         console(QStringLiteral("等待%1秒后重试...").arg(seconds));
-        co_await QCoro::sleepFor(std::chrono::seconds(seconds));
+        const std::chrono::milliseconds pause = m_timings.retryPause * seconds;
+        co_await QCoro::sleepFor(pause);
     }
 }
 
@@ -266,7 +233,7 @@ QCoro::Task<void> AuthService::refreshTokenOnce()
     console(QStringLiteral("开始刷新token..."));
     try {
         HttpRequest request = accountRequest(
-            "POST", QStringLiteral("/api/auth/refresh"), std::nullopt, {},
+            *this, "POST", QStringLiteral("/api/auth/refresh"), std::nullopt, {},
             {{QStringLiteral("Content-Type"), QStringLiteral("application/json")},
              {QStringLiteral("Authorization"), m_token->authorization()}});
         const HttpResponse response = co_await HttpClient::send(std::move(request));

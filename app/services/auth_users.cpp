@@ -32,7 +32,7 @@ QCoro::Task<User> AuthService::getCurrentUserInfo()
         if (!authorization)
             throw Failure(QStringLiteral("没有可用的token"));
         HttpRequest request = accountRequest(
-            "GET", QStringLiteral("/api/auth/me"), std::nullopt, QStringLiteral("获取用户信息超时"),
+            *this, "GET", QStringLiteral("/api/auth/me"), std::nullopt, QStringLiteral("获取用户信息超时"),
             {{QStringLiteral("Content-Type"), QStringLiteral("application/json")},
              {QStringLiteral("Authorization"), *authorization}});
         const HttpResponse response = co_await HttpClient::send(std::move(request));
@@ -95,7 +95,7 @@ QCoro::Task<User> AuthService::getUserByUsername(QString username)
         if (!authorization)
             throw Failure(QStringLiteral("没有可用的token"));
         HttpRequest request = accountRequest(
-            "GET", QStringLiteral("/api/user/findByUsername"), std::nullopt, QStringLiteral("查询用户信息超时"),
+            *this, "GET", QStringLiteral("/api/user/findByUsername"), std::nullopt, QStringLiteral("查询用户信息超时"),
             {{QStringLiteral("Content-Type"), QStringLiteral("application/json")},
              {QStringLiteral("Authorization"), *authorization}});
         request.url.setQuery(QStringLiteral("username=") + QString::fromLatin1(QUrl::toPercentEncoding(username)),

@@ -8,10 +8,9 @@
 class MIRELUNE_EXPORT Messages : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QString lastText READ lastText NOTIFY shown)
 
 public:
-    static Messages &instance();
+    explicit Messages(QObject *parent = nullptr);
 
     static inline const QColor kError{0xF4, 0x43, 0x36};   // red
     static inline const QColor kSuccess{0x4C, 0xAF, 0x50}; // green
@@ -19,15 +18,7 @@ public:
     // An invalid colour means the default dark bar.
     Q_INVOKABLE void show(const QString &text, const QColor &color = QColor(), int durationMs = 4000,
                           bool floating = false);
-    void showError(const QString &text) { show(text, kError); }
-    void showSuccess(const QString &text) { show(text, kSuccess); }
-
-    QString lastText() const { return m_lastText; }
 
 Q_SIGNALS:
     void shown(const QString &text, const QColor &color, int durationMs, bool floating);
-
-private:
-    Messages() = default;
-    QString m_lastText;
 };

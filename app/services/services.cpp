@@ -1,24 +1,42 @@
 #include "services.h"
 
-#include "auth_service.h"
-#include "messages.h"
-#include "navigator.h"
+#include <QtGlobal>
 
 namespace Services {
 
+namespace {
+Set current;
+} // namespace
+
 AuthService &auth()
 {
-    return AuthService::instance();
+    if (!current.auth)
+        qFatal("Services::auth() before the entry point (or the test) installed the services");
+    return *current.auth;
 }
 
 Navigator *navigator()
 {
-    return authNavigatorKey();
+    return current.navigator;
 }
 
 Messages &messages()
 {
-    return Messages::instance();
+    if (!current.messages)
+        qFatal("Services::messages() before the entry point (or the test) installed the services");
+    return *current.messages;
+}
+
+Set install(const Set &set)
+{
+    const Set previous = current;
+    current = set;
+    return previous;
+}
+
+Set installed()
+{
+    return current;
 }
 
 } // namespace Services

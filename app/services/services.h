@@ -1,5 +1,6 @@
 #pragma once
 // The process-wide services, built once by the entry point; the one way C++ code reaches them.
+// QML reaches the same objects as the singletons AuthService, Navigator and Messages.
 #include "mirelune_export.h"
 
 class AuthService;
@@ -14,5 +15,15 @@ MIRELUNE_EXPORT AuthService &auth();
 MIRELUNE_EXPORT Navigator *navigator();
 // The one message bar.
 MIRELUNE_EXPORT Messages &messages();
+
+// What the entry point built (a test builds its own). The objects stay owned by their builder.
+struct Set {
+    AuthService *auth = nullptr;
+    Navigator *navigator = nullptr;
+    Messages *messages = nullptr;
+};
+// Makes set the services handed out from now on; yields the set it replaces.
+MIRELUNE_EXPORT Set install(const Set &set);
+MIRELUNE_EXPORT Set installed();
 
 } // namespace Services

@@ -8,14 +8,63 @@ QString makeJwt(const QByteArray &payloadJson)
     return TestSecrets::tokenHeader + QLatin1Char('.') + QString::fromLatin1(payload) + QStringLiteral(".c2lnbmF0dXJl");
 }
 
-TestSession::TestSession(bool credentialStore)
-    : secureStore(std::make_shared<MemorySecureStore>(credentialStore))
+AuthService::Timings quickTimings()
 {
-    preferences = std::make_unique<SharedPreferencesPlugin>(settingsFile());
-    AuthService::instance().resetForTest();
-    AuthService::instance().setStorage(preferences.get(), secureStore);
+    AuthService::Timings timings;
+    timings.refreshPoll = std::chrono::milliseconds(5);
+    timings.retryPause = std::chrono::milliseconds(20);
+    return timings;
 }
 
+TestSession::TestSession(const ScriptedServer &server, bool credentialStore, AuthService::Timings timings)
+    : TestSession({server.origin(), server.origin()}, std::make_shared<MemorySecureStore>(credentialStore), timings)
+{
+}
+
+TestSession::TestSession(AuthService::Origins origins, std::shared_ptr<SecureStore> store, AuthService::Timings timings)
+    : secureStore(std::dynamic_pointer_cast<MemorySecureStore>(store))
+{
+    preferences = std::make_unique<SharedPreferencesPlugin>(settingsFile());
+    auth = std::make_unique<AuthService>(std::move(origins), *preferences, std::move(store), timings);
+    Services::Set set = Services::installed();
+    m_previous = set;
+    set.auth = auth.get();
+    if (!set.messages)
+        set.messages = &messages;
+    Services::install(set);
+}
+
+TestSession::~TestSession()
+{
+    Services::install({m_previous.auth, Services::navigator(), m_previous.messages});
+}
+
+InstalledNavigator::InstalledNavigator()
+    : m_previous(Services::navigator())
+{
+    Services::Set set = Services::installed();
+    set.navigator = &navigator;
+    Services::install(set);
+}
+
+InstalledNavigator::~InstalledNavigator()
+{
+    Services::Set set = Services::installed();
+    set.navigator = m_previous;
+    Services::install(set);
+}
+
+TestNavigator::TestNavigator(const QStringList &screens)
+{
+    if (AuthService *auth = Services::installed().auth) {
+        QObject::connect(auth, &AuthService::loggedOut, &navigator,
+                         [this] { navigator.pushNamedAndRemoveUntil(QStringLiteral("/login")); });
+    }
+    navigator.start(QStringLiteral("/login"));
+    // start("/login") gives Home + Login; the rest go on top.
+    for (const QString &screen : screens.mid(2))
+        navigator.pushScreen(screen);
+}
 QString signInThrough(ScriptedServer &server, qint64 lifetime, const QString &token)
 {
     server.on("POST", "/api/auth/login", [token, lifetime](const RecordedRequest &) {
@@ -24,7 +73,7 @@ QString signInThrough(ScriptedServer &server, qint64 lifetime, const QString &to
     server.on("GET", "/api/auth/me", [](const RecordedRequest &) {
         return ScriptedResponse::json(200, R"({"id":7,"username":"alice","email":"a@example.com","phone":"13800138000"})");
     });
-    await(AuthService::instance().login(QStringLiteral("alice"), TestSecrets::password));
+    await(Services::auth().login(QStringLiteral("alice"), TestSecrets::password));
     server.reset();
     return token;
 }

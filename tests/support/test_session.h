@@ -1,11 +1,15 @@
 #pragma once
-// Session fixtures shared by the client tests: a fresh AuthService over temporary storage,
-// tokens in JWT form, and the secrets tests use (the console scan looks for them).
+// Session fixtures shared by the client tests: the services a test needs, built for it over
+// temporary storage and installed for its lifetime; tokens in JWT form; and the secrets tests
+// use (the console scan looks for them).
 #include "auth_service.h"
 #include "memory_secure_store.h"
 #include "failure.h"
+#include "messages.h"
+#include "navigator.h"
 #include "preferences.h"
 #include "scripted_server.h"
+#include "services.h"
 
 #include <QEventLoop>
 #include <exception>
@@ -34,13 +38,46 @@ QString signInThrough(ScriptedServer &server, qint64 lifetime = 3600,
 void scriptRefresh(ScriptedServer &server, const QString &token = makeJwt(R"({"userId":7,"n":2})"),
                    qint64 lifetime = 3600);
 
+// Waits that take milliseconds instead of seconds; the account limit stays real.
+AuthService::Timings quickTimings();
+
+// A fresh session (AuthService over temporary storage), installed as the process's session until
+// the end of the scope. The navigator and message bar installed before stay; with no message bar
+// installed, its own serves.
 struct TestSession {
     QTemporaryDir dir;
     std::unique_ptr<SharedPreferencesPlugin> preferences;
     std::shared_ptr<MemorySecureStore> secureStore;
+    std::unique_ptr<AuthService> auth;
+    Messages messages;
 
-    explicit TestSession(bool credentialStore = true);
+    explicit TestSession(const ScriptedServer &server, bool credentialStore = true,
+                         AuthService::Timings timings = quickTimings());
+    TestSession(AuthService::Origins origins, std::shared_ptr<SecureStore> store, AuthService::Timings timings = quickTimings());
+    ~TestSession();
     QString settingsFile() const { return dir.filePath(QStringLiteral("settings.ini")); }
+
+private:
+    Services::Set m_previous;
+};
+
+// A navigator installed as the services' navigator for the scope; the one before comes back
+// after. Bare: the root view (or the test) drives it.
+struct InstalledNavigator {
+    Navigator navigator;
+
+    InstalledNavigator();
+    ~InstalledNavigator();
+    Navigator *operator->() { return &navigator; }
+
+private:
+    Navigator *m_previous;
+};
+
+// An installed navigator started at "/login" (home with login on top), with further screens
+// pushed on top. Standing in for the root, it shows the login screen when the session ends.
+struct TestNavigator : InstalledNavigator {
+    explicit TestNavigator(const QStringList &screens = {});
 };
 
 namespace detail {
