@@ -96,21 +96,29 @@ AccountStore::CreateResult AccountStore::create(const std::string &username, con
 
 std::optional<int64_t> AccountStore::resetPassword(const std::string &phone, const std::string &passwordHash,
                                                    int64_t now) {
-    auto s = c_.prepare("UPDATE users SET password_hash=?, token_version=token_version+1, updated_at=? WHERE phone=? "
-                        "RETURNING token_version");
-    s.bind(passwordHash).bind(now).bind(phone);
-    if (!s.step()) return std::nullopt;
-    const int64_t v = s.i64(0);
-    s.exec();
+    Tx tx(c_);
+    std::optional<int64_t> v;
+    {
+        auto s = c_.prepare("UPDATE users SET password_hash=?, token_version=token_version+1, updated_at=? "
+                            "WHERE phone=? RETURNING token_version");
+        s.bind(passwordHash).bind(now).bind(phone);
+        if (s.step()) v = s.i64(0);
+        s.exec();
+    }
+    tx.commit();
     return v;
 }
 
 std::optional<int64_t> AccountStore::changePassword(int64_t id, const std::string &passwordHash, int64_t now) {
-    auto s = c_.prepare("UPDATE users SET password_hash=?, updated_at=? WHERE id=? RETURNING token_version");
-    s.bind(passwordHash).bind(now).bind(id);
-    if (!s.step()) return std::nullopt;
-    const int64_t v = s.i64(0);
-    s.exec();
+    Tx tx(c_);
+    std::optional<int64_t> v;
+    {
+        auto s = c_.prepare("UPDATE users SET password_hash=?, updated_at=? WHERE id=? RETURNING token_version");
+        s.bind(passwordHash).bind(now).bind(id);
+        if (s.step()) v = s.i64(0);
+        s.exec();
+    }
+    tx.commit();
     return v;
 }
 
@@ -144,7 +152,9 @@ void AccountStore::remove(int64_t id) {
 }
 
 void AccountStore::grantAdmin(const std::string &phone) {
+    Tx tx(c_);
     c_.prepare("UPDATE users SET is_admin=1 WHERE phone=?").bind(phone).exec();
+    tx.commit();
 }
 
 CodeStore::Issued CodeStore::issue(const std::string &phone, const std::string &digest, int64_t now,
@@ -195,7 +205,5 @@ CodeStore::Checked CodeStore::consume(const std::string &phone, const std::strin
     tx.commit();
     return Checked::Ok;
 }
-
-void CodeStore::forget(const std::string &phone) { c_.prepare("DELETE FROM sms_codes WHERE phone=?").bind(phone).exec(); }
 
 } // namespace mirelune

@@ -76,7 +76,6 @@ public:
     enum class Checked { Ok, Wrong, Missing };
     // Compares and spends: a match deletes the code, a miss counts against it.
     Checked consume(const std::string &phone, const std::string &digest, int64_t now, const Rules &rules);
-    void forget(const std::string &phone);
 
 private:
     Connection &c_;

@@ -1,4 +1,5 @@
 // The server's life: settings, listeners, the route areas and the reminder loop.
+#include "guarded_server.h"
 #include "routes.h"
 #include "security.h"
 #include "server.h"
@@ -41,14 +42,35 @@ std::string loadOrCreateKey(const Config &cfg) {
 
 namespace {
 
+std::string logSafe(const std::string &s) {
+    static const char *hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if (c > 0x20 && c < 0x7f && c != '%') {
+            out += char(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+ConnectionLimits limitsFrom(const Config &cfg) {
+    ConnectionLimits l;
+    l.workers = cfg.threads > 0 ? cfg.threads : std::max(8, 2 * int(std::thread::hardware_concurrency()));
+    l.maxConnections = cfg.maxConnections;
+    l.idleMs = cfg.keepAliveIdleMs;
+    l.headMs = cfg.headTimeoutMs;
+    l.bodyMs = cfg.bodyTimeoutMs;
+    l.maxRequests = cfg.maxRequestsPerConnection;
+    return l;
+}
+
 void commonServerSetup(httplib::Server &s, const Config &cfg, const char *name) {
-    s.new_task_queue = [n = cfg.threads] { return new httplib::ThreadPool(size_t(n)); };
     s.set_payload_max_length(cfg.maxBodyBytes);
-    s.set_keep_alive_max_count(1000);
     s.set_tcp_nodelay(true); // small JSON answers must not wait for delayed ACKs
-    s.set_keep_alive_timeout(5);
-    s.set_read_timeout(10);
-    s.set_write_timeout(10);
     s.set_default_headers({{"X-Content-Type-Options", "nosniff"}, {"Cache-Control", "no-store"}});
     // Handlers set their own bodies; this only fills in for httplib's own refusals.
     s.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request &, httplib::Response &res) {
@@ -70,8 +92,9 @@ void commonServerSetup(httplib::Server &s, const Config &cfg, const char *name) 
     });
     s.set_logger([name](const httplib::Request &req, const httplib::Response &res) {
         // Paths only: query strings and bodies may carry personal data.
+        // The path arrives decoded: control bytes (a %0A could forge a line) are written encoded again.
         std::ostringstream os;
-        os << name << " " << req.method << " " << req.path << " " << res.status << "\n";
+        os << name << " " << req.method << " " << logSafe(req.path) << " " << res.status << "\n";
         std::cerr << os.str();
     });
 }
@@ -89,8 +112,8 @@ App::App(Config cfg, std::shared_ptr<Clock> clock, Gateways gateways)
         auto c = db_->acquire();
         for (const auto &p : cfg_.adminPhones) AccountStore(*c).grantAdmin(p);
     }
-    backend_ = std::make_unique<httplib::Server>();
-    content_ = std::make_unique<httplib::Server>();
+    backend_ = std::make_unique<GuardedServer>(limitsFrom(cfg_));
+    content_ = std::make_unique<GuardedServer>(limitsFrom(cfg_));
     commonServerSetup(*backend_, cfg_, "backend");
     commonServerSetup(*content_, cfg_, "content");
     installBackendRoutes();
@@ -115,8 +138,8 @@ int App::bindContent(const std::string &host, int port) {
 }
 
 void App::start() {
-    backendThread_ = std::thread([this] { backend_->listen_after_bind(); });
-    contentThread_ = std::thread([this] { content_->listen_after_bind(); });
+    backendThread_ = std::thread([this] { backend_->serve(); });
+    contentThread_ = std::thread([this] { content_->serve(); });
     if (cfg_.dispatchLoop) dispatchThread_ = std::thread([this] { dispatchLoop(); });
 }
 
@@ -127,8 +150,8 @@ void App::stop() {
         stopping_ = true;
     }
     stopCv_.notify_all();
-    backend_->stop();
-    content_->stop();
+    backend_->shutdown();
+    content_->shutdown();
     if (backendThread_.joinable()) backendThread_.join();
     if (contentThread_.joinable()) contentThread_.join();
     if (dispatchThread_.joinable()) dispatchThread_.join();

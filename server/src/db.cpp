@@ -2,7 +2,7 @@
 
 namespace mirelune {
 
-Connection::Connection(const std::string &path) {
+Connection::Connection(const std::string &path, std::mutex *writer) : writer_(writer) {
     int rc = sqlite3_open_v2(path.c_str(), &db_,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
@@ -11,7 +11,8 @@ Connection::Connection(const std::string &path) {
         db_ = nullptr;
         throw DbError(msg);
     }
-    sqlite3_busy_timeout(db_, 5000);
+    // Other processes on the same file (a seeding run) are waited for; this one's writers queue on writer_.
+    sqlite3_busy_timeout(db_, 10000);
     execScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
 }
 
@@ -157,7 +158,7 @@ CREATE INDEX events_list ON events(user_id, sort_key, id, is_daily, category);
 } // namespace
 
 Database::Database(std::string path) : path_(std::move(path)) {
-    auto c = std::make_unique<Connection>(path_);
+    auto c = std::make_unique<Connection>(path_, &writer_);
     migrate(*c);
     idle_.push_back(std::move(c));
 }
@@ -189,7 +190,7 @@ Database::Lease Database::acquire() {
             return Lease(*this, std::move(c));
         }
     }
-    return Lease(*this, std::make_unique<Connection>(path_));
+    return Lease(*this, std::make_unique<Connection>(path_, &writer_));
 }
 
 void Database::release(std::unique_ptr<Connection> c) {

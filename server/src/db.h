@@ -77,7 +77,9 @@ private:
 
 class Connection {
 public:
-    explicit Connection(const std::string &path);
+    // `writer`: held by every transaction, so that writers of this process queue here instead of
+    // failing with "database is locked" when SQLite's busy wait runs out.
+    Connection(const std::string &path, std::mutex *writer = nullptr);
     ~Connection();
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
@@ -88,16 +90,21 @@ public:
     int64_t lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
     int changes() const { return sqlite3_changes(db_); }
     sqlite3 *raw() const { return db_; }
+    std::mutex *writer() const { return writer_; }
 
 private:
     sqlite3 *db_ = nullptr;
+    std::mutex *writer_ = nullptr;
     std::unordered_map<std::string, sqlite3_stmt *> cache_;
 };
 
-// RAII transaction: rolls back unless committed.
+// RAII write transaction: rolls back unless committed.
 class Tx {
 public:
-    explicit Tx(Connection &c) : c_(c) { c_.execScript("BEGIN IMMEDIATE"); }
+    explicit Tx(Connection &c) : c_(c) {
+        if (c_.writer()) lock_ = std::unique_lock(*c_.writer());
+        c_.execScript("BEGIN IMMEDIATE");
+    }
     ~Tx() {
         if (!done_) {
             try { c_.execScript("ROLLBACK"); } catch (...) {}
@@ -107,6 +114,7 @@ public:
 
 private:
     Connection &c_;
+    std::unique_lock<std::mutex> lock_;
     bool done_ = false;
 };
 
@@ -137,6 +145,7 @@ private:
     void migrate(Connection &c);
 
     std::string path_;
+    std::mutex writer_;
     std::mutex mu_;
     std::vector<std::unique_ptr<Connection>> idle_;
 };

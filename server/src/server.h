@@ -3,6 +3,7 @@
 #include "core.h"
 #include "db.h"
 #include "gateways.h"
+#include "guarded_server.h"
 
 #include <condition_variable>
 #include <memory>
@@ -11,10 +12,6 @@
 #include <thread>
 #include <unordered_map>
 #include <vector>
-
-namespace httplib {
-class Server;
-}
 
 namespace mirelune {
 
@@ -109,7 +106,7 @@ private:
     Gateways gw_;
     std::unique_ptr<Database> db_;
     std::string jwtKey_;
-    std::unique_ptr<httplib::Server> backend_, content_;
+    std::unique_ptr<GuardedServer> backend_, content_;
     std::thread backendThread_, contentThread_, dispatchThread_;
     std::mutex stopMu_;
     std::condition_variable stopCv_;

@@ -182,3 +182,25 @@ TEST(Binary, FlagErrors) {
         EXPECT_EQ(p.waitExit(), c.exitCode);
     }
 }
+
+TEST(Binary, StopsPromptlyAndLogsPathsEncoded) {
+    TempDir dir;
+    Process p({MIRELUNE_SERVER_BINARY, "--data", dir.path + "/data", "--backend", "127.0.0.1:0", "--content",
+               "127.0.0.1:0", "--no-dispatch"},
+              dir.path);
+    auto m = p.waitFor(std::regex("^backend: http://127\\.0\\.0\\.1:([0-9]+)\n"));
+    ASSERT_EQ(m.size(), 2u);
+    // A kept-alive client stays connected while the server is told to stop.
+    httplib::Client api("127.0.0.1", std::stoi(m[1]));
+    api.set_keep_alive(true);
+    auto r = api.Get("/api/x%0Abackend%20GET%20/forged%20200");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 404);
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(p.stop(), 0);
+    // Before, the stop waited for every kept-alive connection to time out (5 s).
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+    const std::string err = p.stderrText();
+    EXPECT_NE(err.find("backend GET /api/x%0Abackend%20GET%20/forged%20200 404\n"), std::string::npos) << err;
+    EXPECT_EQ(err.find("\nbackend GET /forged"), std::string::npos) << "a path forged a log line:\n" << err;
+}

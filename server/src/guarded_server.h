@@ -1,0 +1,75 @@
+#pragma once
+// cpp-httplib gives each connection a worker for as long as the client keeps it open, and bounds a
+// header line but not how many there are or how long a head may take. In front of its parser, one
+// thread watches every open connection (epoll) and hands a connection to a worker only once a whole
+// request head, and a small body, has arrived within bounds of time, size and header count. Idle,
+// slow and oversized clients therefore never hold a worker.
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace mirelune {
+
+struct ConnectionLimits {
+    int workers = 16;           // requests handled at once
+    int maxConnections = 900;   // open at once; httplib's select() needs descriptors below 1024
+    int idleMs = 5000;          // wait for the next request on a kept-alive connection
+    int headMs = 5000;          // from a request's first byte to the end of its head
+    int bodyMs = 10000;         // from a request's first byte to the end of its body
+    int writeMs = 10000;        // to write an answer
+    int maxRequests = 100;      // per connection
+    size_t maxHeadBytes = 16 * 1024;
+    int maxHeaderLines = 64;
+    int backlog = 1024;
+};
+
+class GuardedServer : public httplib::Server {
+public:
+    explicit GuardedServer(ConnectionLimits limits);
+    ~GuardedServer() override;
+
+    // Serves until shutdown(); call after binding.
+    bool serve();
+    // Stops the listener, closes waiting connections and lets requests in progress finish.
+    void shutdown();
+    // Connections accepted and not yet closed.
+    int openConnections() const { return open_.load(); }
+
+    struct Conn;
+
+private:
+    bool process_and_close_socket(socket_t sock) override;
+
+    void receptionLoop();
+    void workerLoop();
+    void startThreads();
+    void closeConn(std::unique_ptr<Conn> c);
+    void toReception(std::unique_ptr<Conn> c);
+    void wake();
+
+    ConnectionLimits limits_;
+    std::atomic<int> open_{0};
+    std::atomic<bool> stopping_{false};
+    std::mutex lifeMu_; // serve() and shutdown() may race at start-up
+
+    int epoll_ = -1, wakeFd_ = -1;
+    std::mutex inboxMu_;
+    std::vector<std::unique_ptr<Conn>> inbox_;
+
+    std::mutex workMu_;
+    std::condition_variable workCv_;
+    std::deque<std::unique_ptr<Conn>> work_;
+
+    std::thread reception_;
+    std::vector<std::thread> workers_;
+};
+
+} // namespace mirelune
