@@ -7,3 +7,13 @@ target_sources(mirelune_app PRIVATE
   screens/add_event_screen.h screens/add_event_screen.cpp
   screens/edit_event_screen.h screens/edit_event_screen.cpp
 )
+list(APPEND MIRELUNE_QML_FILES
+  screens/AddEventScreen.qml
+  screens/EditEventScreen.qml
+  widgets/EventFormView.qml
+  widgets/PickerCombo.qml
+  widgets/FocusFlickable.qml
+  widgets/DialogButton.qml
+  widgets/DatePickerDialog.qml
+  widgets/TimePickerDialog.qml
+)

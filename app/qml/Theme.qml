@@ -52,6 +52,13 @@ QtObject {
     readonly property color recordBox: "#F7F8FA"
     readonly property color recordErrorBox: "#FFF1F0"
     readonly property color dialogCancel: "#888888"
+    // Event editor
+    readonly property color formAccent: "#2576FB"
+    readonly property color formAccentFill: "#E6F0FF"
+    readonly property color toggleBorder: "#F1F1F1"
+    readonly property color channelBorder: "#E5E7EB"
+    readonly property color subtleFill: "#F8F9FB"
+    readonly property color black: "#000000"
     readonly property string fontFamily: "PingFang SC"
     readonly property string iconFont: "Material Icons"
     readonly property int themeAnimationMs: 200

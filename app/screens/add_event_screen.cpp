@@ -26,6 +26,15 @@ QString flagsText(const ReminderEntry &e, bool asNumbers)
     return parts.join(QStringLiteral(", "));
 }
 
+// The screen is still the one on show (a closed screen's late answer changes nothing).
+bool stillShown(const QPointer<AddEventScreenState> &self)
+{
+    if (!self)
+        return false;
+    Navigator *navigator = Services::navigator();
+    return !navigator || navigator->current() == QStringLiteral("AddEventScreen");
+}
+
 } // namespace
 
 AddEventScreenState::AddEventScreenState(QObject *parent)
@@ -55,12 +64,12 @@ QCoro::Task<void> AddEventScreenState::submit()
     if (!m_form->validate())
         co_return;
     QPointer<AddEventScreenState> self(this);
-    m_form->setLoading(true);
+    const SavingScope saving(m_form);
     try {
         AuthService &auth = Services::auth();
         co_await auth.initialize();
         co_await auth.refreshUserInfo();
-        if (!self)
+        if (!stillShown(self))
             co_return;
         const std::optional<User> user = auth.currentUser();
         if (!user)
@@ -92,20 +101,17 @@ QCoro::Task<void> AddEventScreenState::submit()
 
         QCoro::Task<Event> creating = ApiService::createEventFull(std::move(body));
         co_await std::move(creating);
-        if (!self)
+        if (!stillShown(self))
             co_return;
         Services::messages().show(QStringLiteral("事件添加成功"), Messages::kSuccess, 1000);
-        m_form->setLoading(false);
         if (Navigator *navigator = Services::navigator())
             navigator->pop(true);
         co_return;
     } catch (const std::exception &e) {
-        if (self)
+        if (stillShown(self))
             Services::messages().show(QStringLiteral("添加失败: ") + withoutExceptionPrefix(asFailure(e).printable()),
                                       Messages::kError);
     }
-    if (self)
-        m_form->setLoading(false);
 }
 
 void AddEventScreenState::back()

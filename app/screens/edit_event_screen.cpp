@@ -89,6 +89,15 @@ QStringList channelsOf(const ReminderConfig &c)
     return channels;
 }
 
+// The screen is still the one on show (a closed screen's late answer changes nothing).
+bool stillShown(const QPointer<EditEventScreenState> &self)
+{
+    if (!self)
+        return false;
+    Navigator *navigator = Services::navigator();
+    return !navigator || navigator->current() == QStringLiteral("EditEventScreen");
+}
+
 } // namespace
 
 EditEventScreenState::EditEventScreenState(QObject *parent)
@@ -169,11 +178,11 @@ QCoro::Task<void> EditEventScreenState::submit()
     if (!m_form->validate())
         co_return;
     QPointer<EditEventScreenState> self(this);
-    m_form->setLoading(true);
+    const SavingScope saving(m_form);
     try {
         AuthService &auth = Services::auth();
         co_await auth.initialize();
-        if (!self)
+        if (!stillShown(self))
             co_return;
         const std::optional<User> user = auth.currentUser();
         if (!user)
@@ -185,26 +194,21 @@ QCoro::Task<void> EditEventScreenState::submit()
         } catch (const std::exception &e) {
             const QString printable = asFailure(e).printable();
             console(QStringLiteral("更新事件失败: ") + printable);
-            if (self) {
+            if (stillShown(self))
                 Services::messages().show(QStringLiteral("更新失败: ") + withoutExceptionPrefix(printable),
                                           Messages::kError, 5000);
-                m_form->setLoading(false);
-            }
             co_return;
         }
-        if (!self)
+        if (!stillShown(self))
             co_return;
-        m_form->setLoading(false);
         if (Navigator *navigator = Services::navigator())
             navigator->pop(true);
         co_return;
     } catch (const std::exception &e) {
-        if (self)
+        if (stillShown(self))
             Services::messages().show(QStringLiteral("编辑失败: ") + withoutExceptionPrefix(asFailure(e).printable()),
                                       Messages::kError);
     }
-    if (self)
-        m_form->setLoading(false);
 }
 
 void EditEventScreenState::back()

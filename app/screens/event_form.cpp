@@ -420,6 +420,18 @@ void EventForm::setLoading(bool loading)
     Q_EMIT loadingChanged();
 }
 
+SavingScope::SavingScope(EventForm *form)
+    : m_form(form)
+{
+    m_form->setLoading(true);
+}
+
+SavingScope::~SavingScope()
+{
+    if (m_form)
+        m_form->setLoading(false);
+}
+
 Json EventForm::saveBody(qint64 userId, bool update) const
 {
     const Json null;

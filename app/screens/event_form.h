@@ -30,6 +30,21 @@ struct PickedDate {
     std::optional<int> selectedYear;
 };
 
+class EventForm;
+
+// Marks the form as saving while it lives (the whole of a save); the form may be gone by the end.
+class MIRELUNE_EXPORT SavingScope
+{
+public:
+    explicit SavingScope(EventForm *form);
+    ~SavingScope();
+    SavingScope(const SavingScope &) = delete;
+    SavingScope &operator=(const SavingScope &) = delete;
+
+private:
+    QPointer<EventForm> m_form;
+};
+
 class MIRELUNE_EXPORT EventForm : public QObject
 {
     Q_OBJECT
