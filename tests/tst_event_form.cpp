@@ -599,15 +599,15 @@ private Q_SLOTS:
         QTest::newRow("missing 30th with year") << 2026 << 2 << 30 << true << "农历2026年二月只有29天，请重新选择日期" << true;
         QTest::newRow("missing leap month with year") << 2026 << -6 << 1 << true << "农历2026年没有闰六月，请重新选择日期" << true;
         QTest::newRow("no year: the next two, 30th moved in the short year") << 0 << 2 << 30 << false
-            << "公历 2026年4月16日 星期四（农历2026年二月只有29天，按二月廿九）\n公历 2027年4月6日 星期二" << true;
+            << "公历 2026年4月16日 星期四（农历2026年二月只有29天，按二月廿九）\n公历 2027年4月6日 星期二" << false;
         QTest::newRow("no year: leap month on the ordinary month") << 0 << -6 << 10 << false
             << "公历 2026年7月23日 星期四（农历2026年没有闰六月，按六月初十）\n"
                "公历 2027年7月13日 星期二（农历2027年没有闰六月，按六月初十）"
-            << true;
+            << false;
         QTest::newRow("no year: twelfth month 30th crosses the solar year") << 0 << 12 << 30 << false
             << "公历 2027年2月5日 星期五（农历2026年腊月只有29天，按腊月廿九）\n"
                "公历 2028年1月25日 星期二（农历2027年腊月只有29天，按腊月廿九）"
-            << true;
+            << false;
         QTest::newRow("no such lunar day") << 2026 << 1 << 31 << true << "农历没有31日，请重新选择日期" << true;
         QTest::newRow("year outside the table") << 1850 << 1 << 1 << true << "农历1850年超出换算范围（1900–2100年）" << true;
     }

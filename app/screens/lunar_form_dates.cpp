@@ -118,14 +118,12 @@ Preview preview(const Numbers &date, bool hasYear, const QDate &today)
     if (!now)
         return {QStringLiteral("今天超出农历换算范围（1900–2100年）"), true};
     QStringList lines;
-    bool moved = false;
     for (int y = now->year - 1; y <= now->year + 2 && lines.size() < 2; ++y) {
         const auto kept = lunar_table::dayInYear(y, date.month, date.day);
         if (!kept || kept->julianDay < today.toJulianDay())
             continue;
         QString line = QStringLiteral("公历 ") + solarText(QDate::fromJulianDay(kept->julianDay));
         if (!kept->exact) {
-            moved = true;
             const Numbers wanted{y, date.month, date.day};
             line += QStringLiteral("（%1，按%2%3）").arg(missingReason(wanted), monthName(kept->month), dayName(kept->day));
         }
@@ -133,7 +131,7 @@ Preview preview(const Numbers &date, bool hasYear, const QDate &today)
     }
     if (lines.isEmpty())
         return {QStringLiteral("超出农历换算范围（1900–2100年）"), true};
-    return {lines.join(QLatin1Char('\n')), moved};
+    return {lines.join(QLatin1Char('\n')), false};
 }
 
 } // namespace LunarFormDates

@@ -36,7 +36,7 @@ MIRELUNE_EXPORT Numbers rolled(const Numbers &date);
 
 struct Preview {
     QString text;
-    bool warning = false; // the date does not exist (in a year shown), or cannot be converted
+    bool warning = false; // the date cannot be kept: it does not exist in its year, or lies outside the table
 };
 // With a year: "公历 2027年2月6日 星期六", or why that date does not exist. Without: the next
 // two days it falls on from today, each with a note when that year lacks the date and the

@@ -162,20 +162,18 @@ ColumnLayout {
         border.color: Theme.cardBorder
     }
 
-    // Holds the keyboard focus when no field should; Tab goes on from the top of the form.
-    Item {
-        id: focusSink
-        Layout.preferredHeight: 0
-        Layout.preferredWidth: 0
-        Layout.bottomMargin: -view.spacing
-        Accessible.ignored: true
-    }
-
     // ---- 1. category ----
     RowLayout {
         Layout.fillWidth: true
-        spacing: 8
-        FieldLabel { text: "事件分类" }
+        spacing: 0
+        // Holds the keyboard focus when no field should; Tab goes on from the top of the form.
+        Item {
+            id: focusSink
+            Layout.preferredWidth: 0
+            Layout.preferredHeight: 0
+            Accessible.ignored: true
+        }
+        FieldLabel { text: "事件分类"; Layout.rightMargin: 8 }
         PickerCombo {
             Layout.fillWidth: true
             model: view.form.categories

@@ -15,8 +15,6 @@ Popup {
     function openAt(h, m) {
         hour = Math.max(0, Math.min(23, h))
         minute = Math.max(0, Math.min(59, m))
-        hourWheel.currentIndex = hour
-        minuteWheel.currentIndex = minute
         open()
     }
     function accept() {
@@ -32,7 +30,14 @@ Popup {
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? (parent.height - height) / 2 : 0
     padding: 20
-    onOpened: hourWheel.forceActiveFocus()
+    // The wheels are placed once the popup is on screen (a hidden Tumbler ignores its index).
+    onOpened: {
+        hourWheel.currentIndex = hour
+        minuteWheel.currentIndex = minute
+        hourWheel.positionViewAtIndex(hour, Tumbler.Center)
+        minuteWheel.positionViewAtIndex(minute, Tumbler.Center)
+        hourWheel.forceActiveFocus()
+    }
 
     background: Rectangle {
         radius: 16
@@ -45,6 +50,7 @@ Popup {
         property string typed: ""
         visibleItemCount: 5
         wrap: true
+        clip: true
         activeFocusOnTab: true
         Accessible.role: Accessible.SpinBox
         Accessible.name: name
