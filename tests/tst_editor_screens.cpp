@@ -45,10 +45,15 @@ class TestEditorScreens : public QObject
     Q_OBJECT
 
     ScriptedServer server;
-    std::unique_ptr<QQuickView> view;
     std::unique_ptr<TestSession> session;
+    std::unique_ptr<InstalledNavigator> navigator;
+    std::unique_ptr<QQuickView> view;
     QVariant popped;
     bool poppedSeen = false;
+    // The message bar's last request.
+    QString lastMessage;
+    QColor lastColour;
+    int lastDuration = 0;
 
     static QObject *accessibleOf(QObject *object)
     {
@@ -172,11 +177,11 @@ class TestEditorScreens : public QObject
         poppedSeen = false;
         popped = QVariant();
         [](TestEditorScreens *self, QString screen, QVariantMap properties) -> QCoro::Task<void> {
-            QCoro::Task<QVariant> pushing = authNavigatorKey()->push(screen, properties);
+            QCoro::Task<QVariant> pushing = Services::navigator()->push(screen, properties);
             self->popped = co_await std::move(pushing);
             self->poppedSeen = true;
         }(this, screen, properties);
-        QTRY_COMPARE(authNavigatorKey()->current(), screen);
+        QTRY_COMPARE(Services::navigator()->current(), screen);
         QTRY_VERIFY(find(QStringLiteral("请输入事件标题")));
     }
 
@@ -197,35 +202,49 @@ class TestEditorScreens : public QObject
         return sent.isEmpty() ? QByteArray() : sent.last().body;
     }
 
+    void closeView()
+    {
+        view.reset();
+        navigator.reset();
+        session.reset();
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
         ConsoleCapture::install();
         Clock::pin(QDateTime(QDate(2026, 3, 8), QTime(10, 0)));
-        AuthService::setOrigins(server.origin(), server.origin());
-        session = std::make_unique<TestSession>();
-        view = std::make_unique<QQuickView>();
-        view->resize(400, 800);
-        mirelune_install_root(view.get());
-        view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
     }
 
     void init()
     {
         QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
-        view->resize(400, 800);
-        session = std::make_unique<TestSession>();
         server.reset();
+        closeView();
+        session = std::make_unique<TestSession>(server);
+        navigator = std::make_unique<InstalledNavigator>();
+        lastMessage.clear();
+        connect(&Services::messages(), &Messages::shown, this, [this](const QString &text, const QColor &colour, int ms) {
+            lastMessage = text;
+            lastColour = colour;
+            lastDuration = ms;
+        });
         signInThrough(server);
-        authNavigatorKey()->start(QStringLiteral("/login"));
-        QTRY_COMPARE(authNavigatorKey()->current(), QStringLiteral("LoginScreen"));
+        view = std::make_unique<QQuickView>();
+        view->resize(400, 800);
+        mirelune_install_root(view.get());
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        Services::navigator()->start(QStringLiteral("/login"));
+        QTRY_COMPARE(Services::navigator()->current(), QStringLiteral("LoginScreen"));
     }
 
     void cleanupTestCase()
     {
-        view.reset();
+        closeView();
         Clock::pin(std::nullopt);
+        for (const QString &secret : {TestSecrets::password, TestSecrets::tokenHeader})
+            QVERIFY2(!ConsoleCapture::contains(secret), qPrintable(secret));
     }
 
     void addByKeyboardAlone()
@@ -293,7 +312,9 @@ private Q_SLOTS:
         key(Qt::Key_S, Qt::ControlModifier);
         QTRY_VERIFY(poppedSeen);
         QCOMPARE(popped, QVariant(true));
-        QCOMPARE(Messages::instance().lastText(), QStringLiteral("事件添加成功"));
+        QCOMPARE(lastMessage, QStringLiteral("事件添加成功"));
+        QCOMPARE(lastColour, Messages::kSuccess);
+        QCOMPARE(lastDuration, 1000);
         QCOMPARE(bodyTo("/api/event/create"),
                  QByteArray(R"({"title":"Mama","description":"call","category":1,)"
                             R"("solarYear":null,"solarMonth":null,"solarDay":null,"lunarYear":2026,"lunarMonth":3,"lunarDay":10,)"
@@ -328,7 +349,7 @@ private Q_SLOTS:
         QVERIFY(press(QStringLiteral("添加事件")));
         QTRY_VERIFY(showsText(QStringLiteral("请输入事件标题")));
         QCOMPARE(server.requests().size(), 0);
-        QCOMPARE(authNavigatorKey()->current(), QStringLiteral("AddEventScreen"));
+        QCOMPARE(Services::navigator()->current(), QStringLiteral("AddEventScreen"));
     }
 
     void addFailures_data()
@@ -355,8 +376,8 @@ private Q_SLOTS:
         QVERIFY(focus(QStringLiteral("请输入事件标题")));
         typeText(QStringLiteral("x"));
         QVERIFY(press(QStringLiteral("添加事件")));
-        QTRY_COMPARE(Messages::instance().lastText(), message);
-        QCOMPARE(authNavigatorKey()->current(), QStringLiteral("AddEventScreen"));
+        QTRY_COMPARE(lastMessage, message);
+        QCOMPARE(Services::navigator()->current(), QStringLiteral("AddEventScreen"));
         QTRY_VERIFY(find(QStringLiteral("添加事件"))->isEnabled()); // the ring is gone, the form kept
         QCOMPARE(find(QStringLiteral("请输入事件标题"))->property("text").toString(), QStringLiteral("x"));
     }
@@ -366,20 +387,20 @@ private Q_SLOTS:
         server.on("GET", "/api/auth/me", [](const RecordedRequest &) { return ScriptedResponse::json(200, kUser); });
         // The user leaves while the create call is on its way.
         server.on("POST", "/api/event/create", [](const RecordedRequest &) {
-            authNavigatorKey()->pop();
+            Services::navigator()->pop();
             return ScriptedResponse::json(200, R"({"id":101,"title":"x"})");
         });
         open(QStringLiteral("AddEventScreen"));
         QVERIFY(focus(QStringLiteral("请输入事件标题")));
         typeText(QStringLiteral("x"));
-        Messages::instance().show(QStringLiteral("-"));
+        lastMessage = QStringLiteral("-");
         key(Qt::Key_S, Qt::ControlModifier);
         QTRY_VERIFY(poppedSeen);
         QCOMPARE(popped, QVariant());
         QTRY_COMPARE(server.requestsTo("/api/event/create").size(), 1);
         QTest::qWait(50); // the answer's turn on the event loop
-        QCOMPARE(authNavigatorKey()->current(), QStringLiteral("LoginScreen"));
-        QCOMPARE(Messages::instance().lastText(), QStringLiteral("-"));
+        QCOMPARE(Services::navigator()->current(), QStringLiteral("LoginScreen"));
+        QCOMPARE(lastMessage, QStringLiteral("-"));
     }
 
     void backHandsBack_data()
@@ -419,7 +440,7 @@ private Q_SLOTS:
         QTRY_VERIFY(find(QStringLiteral("日期")));
         key(Qt::Key_Escape);
         QTRY_VERIFY(!find(QStringLiteral("日期")));
-        QCOMPARE(authNavigatorKey()->current(), QStringLiteral("AddEventScreen"));
+        QCOMPARE(Services::navigator()->current(), QStringLiteral("AddEventScreen"));
     }
 
     void editShowsTheEventAndSavesIt()
@@ -466,8 +487,10 @@ private Q_SLOTS:
         open(QStringLiteral("EditEventScreen"),
              {{QStringLiteral("event"), QVariant::fromValue(Event::fromJson(Json::parse(kStoredEvent)))}});
         QVERIFY(press(QStringLiteral("保存修改")));
-        QTRY_VERIFY(Messages::instance().lastText().startsWith(QStringLiteral("更新失败: 更新事件失败: ")));
-        QCOMPARE(authNavigatorKey()->current(), QStringLiteral("EditEventScreen"));
+        QTRY_VERIFY(lastMessage.startsWith(QStringLiteral("更新失败: 更新事件失败: ")));
+        QCOMPARE(lastColour, Messages::kError);
+        QCOMPARE(lastDuration, 5000);
+        QCOMPARE(Services::navigator()->current(), QStringLiteral("EditEventScreen"));
     }
 
     void pickersLookRight()
@@ -496,7 +519,7 @@ private Q_SLOTS:
             shot(QStringLiteral("time-picker-400x%1").arg(height));
             key(Qt::Key_Escape);
             QTRY_VERIFY(!find(QStringLiteral("小时")));
-            authNavigatorKey()->pop();
+            Services::navigator()->pop();
             QTRY_VERIFY(poppedSeen);
 
             open(QStringLiteral("AddEventScreen"));
@@ -507,7 +530,7 @@ private Q_SLOTS:
             key(Qt::Key_Escape);
             QTRY_VERIFY(!find(QStringLiteral("日期")));
             shot(QStringLiteral("add-lunar-400x%1").arg(height));
-            authNavigatorKey()->pop();
+            Services::navigator()->pop();
             QTRY_VERIFY(poppedSeen);
         }
     }
