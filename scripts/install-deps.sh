@@ -13,7 +13,7 @@ packages=(
   qt6-translations-l10n qcoro-qt6-dev qtkeychain-qt6-dev libsecret-1-0
   nlohmann-json3-dev libicu-dev liblitehtml-dev libgumbo-dev
   fonts-noto-cjk fonts-noto-color-emoji fonts-material-design-icons-iconfont
-  libcpp-httplib-dev libsqlite3-dev libssl-dev libsodium-dev
+  libcpp-httplib-dev libsqlite3-dev libssl-dev libsodium-dev libpq-dev postgresql-15 nginx-light
   libbenchmark-dev
   xvfb xauth imagemagick gnome-keyring libsecret-tools dbus dbus-x11 x11vnc novnc websockify
   clang libclang-rt-14-dev

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test, with the services the tests
-# need: a private D-Bus session with an unlocked keyring, and a private home directory.
+# need: a private D-Bus session with an unlocked keyring, a private home directory and a throwaway
+# PostgreSQL cluster.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${MIRELUNE_BUILD_DIR:-$root/build}
@@ -10,7 +11,11 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j "$(nproc)"
 
 home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
+pg=$(mktemp -d)
+trap '"$root/scripts/pg-cluster.sh" stop "$pg"; rm -rf "$home" "$pg"' EXIT
+# The server suite runs once more on PostgreSQL, in a throwaway cluster.
+export MIRELUNE_PG_ADDRESS
+MIRELUNE_PG_ADDRESS=$("$root/scripts/pg-cluster.sh" start "$pg")
 export HOME=$home XDG_RUNTIME_DIR=$home/run XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 export MIRELUNE_CONSOLE_LOG=$build/console.log

@@ -1,9 +1,27 @@
 #include "db.h"
 
+#include <cctype>
+
 namespace mirelune {
 
-Connection::Connection(const std::string &path, std::mutex *writer) : writer_(writer) {
-    int rc = sqlite3_open_v2(path.c_str(), &db_,
+bool Connection::isPostgres(const std::string &target) {
+    return target.rfind("postgresql://", 0) == 0 || target.rfind("postgres://", 0) == 0;
+}
+
+Connection::Connection(const std::string &target, std::mutex *writer) : writer_(writer) {
+    if (isPostgres(target)) {
+        pg_ = PQconnectdb(target.c_str());
+        if (PQstatus(pg_) != CONNECTION_OK) {
+            // The address may carry a password: say only what went wrong.
+            std::string msg = PQerrorMessage(pg_);
+            PQfinish(pg_);
+            pg_ = nullptr;
+            throw DbError("cannot connect to PostgreSQL: " + msg);
+        }
+        execScript("SET client_min_messages=warning; SET TIME ZONE 'UTC'");
+        return;
+    }
+    int rc = sqlite3_open_v2(target.c_str(), &db_,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string msg = db_ ? sqlite3_errmsg(db_) : "cannot open database";
@@ -18,10 +36,29 @@ Connection::Connection(const std::string &path, std::mutex *writer) : writer_(wr
 
 Connection::~Connection() {
     for (auto &[_, s] : cache_) sqlite3_finalize(s);
-    sqlite3_close(db_);
+    if (db_) sqlite3_close(db_);
+    if (pg_) PQfinish(pg_);
 }
 
 Stmt Connection::prepare(const std::string &sql) {
+    if (pg_) {
+        auto it = pgNames_.find(sql);
+        if (it == pgNames_.end()) {
+            std::string name = "s" + std::to_string(pgNames_.size());
+            const std::string translated = postgresSql(sql);
+            PGresult *r = PQprepare(pg_, name.c_str(), translated.c_str(), 0, nullptr);
+            const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+            std::string msg = ok ? std::string() : PQresultErrorMessage(r);
+            PQclear(r);
+            if (!ok) throw DbError(msg);
+            it = pgNames_.emplace(sql, std::move(name)).first;
+        }
+        PgCall call;
+        call.conn = pg_;
+        call.name = it->second;
+        call.changes = &pgChanges_;
+        return Stmt(std::move(call));
+    }
     auto it = cache_.find(sql);
     if (it == cache_.end()) {
         sqlite3_stmt *s = nullptr;
@@ -33,12 +70,80 @@ Stmt Connection::prepare(const std::string &sql) {
 }
 
 void Connection::execScript(const char *sql) {
+    if (pg_) {
+        PGresult *r = PQexec(pg_, sql);
+        const auto status = PQresultStatus(r);
+        const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY;
+        std::string msg = ok ? std::string() : PQresultErrorMessage(r);
+        PQclear(r);
+        if (!ok) throw DbError(msg);
+        return;
+    }
     char *err = nullptr;
     if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
         std::string msg = err ? err : "sqlite error";
         sqlite3_free(err);
         throw DbError(msg);
     }
+}
+
+int64_t Connection::lastInsertId() {
+    if (!pg_) return sqlite3_last_insert_rowid(db_);
+    auto s = prepare("SELECT lastval()");
+    return s.step() ? s.i64(0) : 0;
+}
+
+bool Stmt::pgStep() {
+    if (!pg_->result) {
+        std::vector<const char *> values;
+        values.reserve(pg_->params.size());
+        for (const auto &p : pg_->params) values.push_back(p ? p->c_str() : nullptr);
+        pg_->result = PQexecPrepared(pg_->conn, pg_->name.c_str(), int(values.size()), values.data(), nullptr,
+                                     nullptr, 0);
+        const auto status = PQresultStatus(pg_->result);
+        if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+            std::string msg = PQresultErrorMessage(pg_->result);
+            PQclear(pg_->result);
+            pg_->result = nullptr;
+            throw DbError(msg);
+        }
+        const char *changed = PQcmdTuples(pg_->result);
+        *pg_->changes = changed && *changed ? std::atoi(changed) : 0;
+    }
+    return ++pg_->row < PQntuples(pg_->result);
+}
+
+std::string postgresSql(const std::string &sql) {
+    std::string out;
+    out.reserve(sql.size() + 16);
+    int n = 0;
+    bool quoted = false;
+    for (size_t i = 0; i < sql.size(); ++i) {
+        const char ch = sql[i];
+        if (ch == '\'') quoted = !quoted;
+        if (ch == '?' && !quoted) {
+            out += '$' + std::to_string(++n);
+            continue;
+        }
+        out += ch;
+    }
+    const auto wordChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    const auto replaceWord = [&](const std::string &from, const std::string &to) {
+        size_t at = 0;
+        while ((at = out.find(from, at)) != std::string::npos) {
+            const size_t after = at + from.size();
+            if ((at == 0 || !wordChar(out[at - 1])) && (after >= out.size() || !wordChar(out[after]))) {
+                out.replace(at, from.size(), to);
+                at += to.size();
+            } else {
+                at = after;
+            }
+        }
+    };
+    replaceWord("INTEGER PRIMARY KEY AUTOINCREMENT", "BIGSERIAL PRIMARY KEY");
+    replaceWord("INTEGER", "BIGINT");
+    replaceWord("LIKE", "ILIKE");
+    return out;
 }
 
 namespace {
@@ -166,12 +271,30 @@ Database::Database(std::string path) : path_(std::move(path)) {
 Database::~Database() = default;
 
 void Database::migrate(Connection &c) {
+    const int target = int(sizeof(kMigrations) / sizeof(kMigrations[0]));
+    if (c.postgres()) {
+        // Instances starting together take turns; the second finds the schema done.
+        c.execScript("CREATE TABLE IF NOT EXISTS schema_version (version BIGINT NOT NULL)");
+        Tx tx(c);
+        int version = 0;
+        {
+            auto s = c.prepare("SELECT version FROM schema_version");
+            if (s.step()) version = s.i32(0);
+            else c.execScript("INSERT INTO schema_version VALUES (0)");
+        }
+        if (version > target) throw DbError("database schema is newer than this server");
+        for (int v = version; v < target; ++v) {
+            c.execScript(postgresSql(kMigrations[v]).c_str());
+            c.execScript(("UPDATE schema_version SET version=" + std::to_string(v + 1)).c_str());
+        }
+        tx.commit();
+        return;
+    }
     int version = 0;
     {
         auto s = c.prepare("PRAGMA user_version");
         if (s.step()) version = s.i32(0);
     }
-    const int target = int(sizeof(kMigrations) / sizeof(kMigrations[0]));
     if (version > target) throw DbError("database schema is newer than this server");
     for (int v = version; v < target; ++v) {
         Tx tx(c);

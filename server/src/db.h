@@ -1,8 +1,12 @@
 #pragma once
-// Thin SQLite layer: pooled connections, cached prepared statements, bound parameters only.
+// Thin database layer over SQLite (the embedded default) or PostgreSQL (several instances over one
+// database): pooled connections, cached prepared statements, bound parameters only. The stores
+// write one SQL text for both; PostgreSQL gets it with "$n" placeholders and its own column types.
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <condition_variable>
+#include <cstdlib>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -21,33 +25,58 @@ struct DbError : std::runtime_error {
 
 class Connection;
 
+// A statement of PostgreSQL: parameters as text, executed at the first step, rows read in turn.
+struct PgCall {
+    PGconn *conn = nullptr;
+    std::string name;
+    std::vector<std::optional<std::string>> params;
+    PGresult *result = nullptr;
+    int row = -1;
+    int *changes = nullptr;
+};
+
 class Stmt {
 public:
     Stmt(sqlite3_stmt *s, sqlite3 *db) : s_(s), db_(db) {}
+    explicit Stmt(PgCall call) : s_(nullptr), db_(nullptr), pg_(std::make_unique<PgCall>(std::move(call))) {}
     ~Stmt() {
         if (s_) {
             sqlite3_reset(s_);
             sqlite3_clear_bindings(s_);
         }
+        if (pg_ && pg_->result) PQclear(pg_->result);
     }
     Stmt(const Stmt &) = delete;
     Stmt &operator=(const Stmt &) = delete;
-    Stmt(Stmt &&o) noexcept : s_(o.s_), db_(o.db_), idx_(o.idx_) { o.s_ = nullptr; }
+    Stmt(Stmt &&o) noexcept : s_(o.s_), db_(o.db_), idx_(o.idx_), pg_(std::move(o.pg_)) { o.s_ = nullptr; }
 
-    Stmt &bind(int64_t v) { check(sqlite3_bind_int64(s_, ++idx_, v)); return *this; }
+    Stmt &bind(int64_t v) {
+        if (pg_) return pgBind(std::to_string(v));
+        check(sqlite3_bind_int64(s_, ++idx_, v));
+        return *this;
+    }
     Stmt &bind(int v) { return bind(int64_t(v)); }
     Stmt &bind(bool v) { return bind(int64_t(v ? 1 : 0)); }
     Stmt &bind(std::string_view v) {
+        if (pg_) return pgBind(std::string(v));
         check(sqlite3_bind_text(s_, ++idx_, v.data(), int(v.size()), SQLITE_TRANSIENT));
         return *this;
     }
     Stmt &bind(const std::string &v) { return bind(std::string_view(v)); }
     Stmt &bind(const char *v) { return bind(std::string_view(v)); }
-    Stmt &bindNull() { check(sqlite3_bind_null(s_, ++idx_)); return *this; }
+    Stmt &bindNull() {
+        if (pg_) {
+            pg_->params.emplace_back(std::nullopt);
+            return *this;
+        }
+        check(sqlite3_bind_null(s_, ++idx_));
+        return *this;
+    }
     template <class T> Stmt &bind(const std::optional<T> &v) { return v ? bind(*v) : bindNull(); }
 
     // true while a row is available
     bool step() {
+        if (pg_) return pgStep();
         int rc = sqlite3_step(s_);
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
@@ -55,12 +84,19 @@ public:
     }
     void exec() { while (step()) {} }
 
-    int64_t i64(int c) const { return sqlite3_column_int64(s_, c); }
-    int i32(int c) const { return sqlite3_column_int(s_, c); }
-    bool isNull(int c) const { return sqlite3_column_type(s_, c) == SQLITE_NULL; }
+    int64_t i64(int c) const {
+        if (pg_) return isNull(c) ? 0 : std::strtoll(PQgetvalue(pg_->result, pg_->row, c), nullptr, 10);
+        return sqlite3_column_int64(s_, c);
+    }
+    int i32(int c) const { return pg_ ? int(i64(c)) : sqlite3_column_int(s_, c); }
+    bool isNull(int c) const {
+        if (pg_) return PQgetisnull(pg_->result, pg_->row, c);
+        return sqlite3_column_type(s_, c) == SQLITE_NULL;
+    }
     std::optional<int64_t> optI64(int c) const { return isNull(c) ? std::nullopt : std::optional<int64_t>(i64(c)); }
     std::optional<int> optInt(int c) const { return isNull(c) ? std::nullopt : std::optional<int>(i32(c)); }
     std::string text(int c) const {
+        if (pg_) return std::string(PQgetvalue(pg_->result, pg_->row, c), size_t(PQgetlength(pg_->result, pg_->row, c)));
         auto p = reinterpret_cast<const char *>(sqlite3_column_text(s_, c));
         return p ? std::string(p, size_t(sqlite3_column_bytes(s_, c))) : std::string();
     }
@@ -70,40 +106,59 @@ private:
     void check(int rc) {
         if (rc != SQLITE_OK) throw DbError(sqlite3_errmsg(db_));
     }
+    Stmt &pgBind(std::string v) {
+        pg_->params.emplace_back(std::move(v));
+        return *this;
+    }
+    bool pgStep();
+
     sqlite3_stmt *s_;
     sqlite3 *db_;
     int idx_ = 0;
+    std::unique_ptr<PgCall> pg_;
 };
 
 class Connection {
 public:
+    // A file path opens SQLite; a "postgresql://" or "postgres://" address opens PostgreSQL.
     // `writer`: held by every transaction, so that writers of this process queue here instead of
     // failing with "database is locked" when SQLite's busy wait runs out.
-    Connection(const std::string &path, std::mutex *writer = nullptr);
+    explicit Connection(const std::string &target, std::mutex *writer = nullptr);
     ~Connection();
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
 
+    static bool isPostgres(const std::string &target);
+    bool postgres() const { return pg_ != nullptr; }
+
     // Statements are prepared once per connection and reused.
     Stmt prepare(const std::string &sql);
     void execScript(const char *sql);
-    int64_t lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
-    int changes() const { return sqlite3_changes(db_); }
-    sqlite3 *raw() const { return db_; }
+    int64_t lastInsertId();
+    int changes() const { return pg_ ? pgChanges_ : sqlite3_changes(db_); }
     std::mutex *writer() const { return writer_; }
 
 private:
     sqlite3 *db_ = nullptr;
     std::mutex *writer_ = nullptr;
     std::unordered_map<std::string, sqlite3_stmt *> cache_;
+    PGconn *pg_ = nullptr;
+    std::unordered_map<std::string, std::string> pgNames_;
+    int pgChanges_ = 0;
 };
 
-// RAII write transaction: rolls back unless committed.
+// The SQL text as PostgreSQL takes it: "?" placeholders numbered, LIKE without regard to case
+// (as SQLite's), and the schema's SQLite column types as PostgreSQL's.
+std::string postgresSql(const std::string &sql);
+
+// RAII write transaction: rolls back unless committed. One writer at a time on either engine:
+// SQLite's write lock, or a transaction-scoped advisory lock that every instance on the
+// PostgreSQL database shares.
 class Tx {
 public:
     explicit Tx(Connection &c) : c_(c) {
         if (c_.writer()) lock_ = std::unique_lock(*c_.writer());
-        c_.execScript("BEGIN IMMEDIATE");
+        c_.execScript(c_.postgres() ? "BEGIN; SELECT pg_advisory_xact_lock(7340001)" : "BEGIN IMMEDIATE");
     }
     ~Tx() {
         if (!done_) {

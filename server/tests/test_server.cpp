@@ -1,10 +1,13 @@
 #include "test_server.h"
 
 #include "calendar.h"
+#include "db.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <unistd.h>
 #include <filesystem>
 #include <regex>
 
@@ -21,6 +24,17 @@ TestServer::TestServer(Config cfg, std::shared_ptr<Gateways> gateways) {
     char tmpl[] = "/tmp/mirelune-test-XXXXXX";
     dir_ = mkdtemp(tmpl);
     cfg.dataDir = dir_;
+    // With MIRELUNE_TEST_POSTGRES (a "postgresql://" address) every server gets a schema of its own
+    // in that database, so the whole suite runs on either store.
+    if (const char *pg = std::getenv("MIRELUNE_TEST_POSTGRES"); pg && *pg && cfg.dbPath.empty()) {
+        static std::atomic<int> serial{0};
+        schema_ = "t" + std::to_string(getpid()) + "_" + std::to_string(serial++);
+        pgBase_ = pg;
+        Connection admin(pgBase_);
+        admin.execScript(("CREATE SCHEMA " + schema_).c_str());
+        const char *join = pgBase_.find('?') == std::string::npos ? "?" : "&";
+        cfg.dbPath = pgBase_ + join + "options=-csearch_path%3D" + schema_;
+    }
     cfg.dispatchLoop = false;
     cfg.threads = 8;
     cal::useTimeZone(cfg.timeZone);
@@ -49,6 +63,13 @@ TestServer::TestServer(Config cfg, std::shared_ptr<Gateways> gateways) {
 TestServer::~TestServer() {
     app_->stop();
     app_.reset();
+    if (!schema_.empty()) {
+        try {
+            Connection admin(pgBase_);
+            admin.execScript(("DROP SCHEMA " + schema_ + " CASCADE").c_str());
+        } catch (const std::exception &) {
+        }
+    }
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
 }

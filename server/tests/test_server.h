@@ -51,6 +51,7 @@ private:
     Reply toReply(const httplib::Result &r);
 
     std::string dir_;
+    std::string schema_, pgBase_;
     std::shared_ptr<ManualClock> clock_;
     std::shared_ptr<std::vector<std::string>> lines_;
     std::shared_ptr<std::mutex> linesMu_;
