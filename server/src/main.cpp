@@ -17,7 +17,8 @@ const char *kHelp = R"(Usage: mirelune-server --data DIR [options]
   --data DIR               data directory (database, generated signing key); required
   --backend HOST:PORT      backend API listener (default 127.0.0.1:8480; port 0 picks a free port)
   --content HOST:PORT      content site listener (default 127.0.0.1:8481; port 0 picks a free port)
-  --db FILE                SQLite database file (default DIR/mirelune.db)
+  --db FILE|URL            SQLite database file (default DIR/mirelune.db), or a PostgreSQL
+                           address "postgresql://..." shared by several instances
   --jwt-secret-file FILE   file holding the token signing key (default: MIRELUNE_JWT_SECRET,
                            else DIR/jwt.key, created on first start)
   --token-lifetime SEC     access token lifetime in seconds (default 3600)
