@@ -47,7 +47,7 @@ private Q_SLOTS:
         QTest::newRow("500 with message") << 500 << QByteArray("application/json")
                                           << QByteArray(R"({"message":"服务器内部错误"})") << "Exception: 服务器内部错误";
         QTest::newRow("500 html page") << 500 << QByteArray("text/html") << QByteArray("<h1>Bad Gateway</h1>")
-                                       << "Exception: 请求失败: <h1>Bad Gateway</h1>";
+                                       << "Exception: 请求失败: Bad Gateway";
         QTest::newRow("502 empty") << 502 << QByteArray("text/plain") << QByteArray() << "Exception: 请求失败: 502";
         QTest::newRow("400 object without message") << 400 << QByteArray("application/json")
                                                     << QByteArray(R"({"error":"x"})") << "Exception: 请求失败: 400";

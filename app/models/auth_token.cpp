@@ -7,7 +7,7 @@ AuthToken::AuthToken(QString access, QString refresh, QString type, qint64 lifet
     : accessToken(std::move(access))
     , refreshToken(std::move(refresh))
     , tokenType(std::move(type))
-    , expiresIn(lifetime)
+    , expiresIn(clampedLifetime(lifetime))
     , createdAt(Clock::now())
 {
 }

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <algorithm>
 
 // One token pair; the backend issues one value that serves as both.
 struct MIRELUNE_EXPORT AuthToken {
@@ -13,6 +14,11 @@ struct MIRELUNE_EXPORT AuthToken {
     QString tokenType = QStringLiteral("Bearer");
     qint64 expiresIn = 0; // seconds, counted from when the session was saved
     QDateTime createdAt;  // informational only
+
+    // Lifetimes outside 0 s to 30 days are taken as the nearest end: a token claiming centuries
+    // would never be renewed, a negative one is simply expired.
+    static constexpr qint64 kMaxLifetime = 30LL * 24 * 3600;
+    static qint64 clampedLifetime(qint64 seconds) { return std::clamp<qint64>(seconds, 0, kMaxLifetime); }
 
     AuthToken() = default;
     AuthToken(QString access, QString refresh, QString type, qint64 lifetime);

@@ -6,7 +6,6 @@
 #include "services.h"
 
 #include <QPointer>
-#include <QRegularExpression>
 
 TermsDialogState::TermsDialogState(QObject *parent)
     : QObject(parent)
@@ -25,6 +24,7 @@ QCoro::Task<std::optional<Json>> TermsDialogState::fetchTermsContent(QString url
         HttpRequest request;
         request.method = "GET";
         request.url = QUrl(url);
+        request.answerSize = AnswerSize::Document;
         const HttpResponse response = co_await HttpClient::send(std::move(request));
         if (response.statusCode != 200)
             throw Failure(QStringLiteral("HTTP %1").arg(response.statusCode));
@@ -41,7 +41,6 @@ QCoro::Task<std::optional<Json>> TermsDialogState::fetchTermsContent(QString url
 
 QString TermsDialogState::plainContent(const Json &document)
 {
-    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
     const Json *node = &document;
     for (const char *key : {"data", "info", "content"}) {
         if (!node->is_object())
@@ -53,7 +52,22 @@ QString TermsDialogState::plainContent(const Json &document)
     }
     if (!node->is_string())
         return {};
-    return fromStd(node->get<std::string>()).remove(tag);
+    // One pass (a pattern rescans the rest of the text at every unclosed "<"), and no more than
+    // a text item lays out without stalling the window.
+    const std::string &html = node->get_ref<const std::string &>();
+    std::string text;
+    text.reserve(std::min(html.size(), size_t(kMaxContentBytes)));
+    for (size_t i = 0; i < html.size() && text.size() < size_t(kMaxContentBytes); ++i) {
+        if (html[i] == '<') {
+            const size_t end = html.find('>', i);
+            if (end == std::string::npos)
+                break;
+            i = end;
+        } else {
+            text.push_back(html[i]);
+        }
+    }
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 void TermsDialogState::setUrl(const QString &url)

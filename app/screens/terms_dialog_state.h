@@ -30,6 +30,8 @@ public:
     static QString addressFor(const QString &title);
     // GET without headers or time limit; the decoded object, nullopt when the body is JSON null.
     static QCoro::Task<std::optional<Json>> fetchTermsContent(QString url);
+    // The most of the text the dialog shows (UTF-8 bytes); the terms are a few pages.
+    static constexpr int kMaxContentBytes = 256 * 1024;
     // "data" → "info" → "content", every "<...>" removed; entities stay as written.
     static QString plainContent(const Json &document);
 

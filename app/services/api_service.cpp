@@ -64,9 +64,9 @@ Json ApiService::handleResponse(const HttpResponse &response)
         const QString text = response.text();
         QString reason;
         if (auto json = parseJson(text, &reason))
-            return *json;
+            return std::move(*json);
         console(QStringLiteral("JSON解析错误: ") + reason);
-        console(QStringLiteral("响应体: ") + maskSecrets(text.left(1000)));
+        console(QStringLiteral("响应体: ") + consoleBody(text));
         throw Failure(QStringLiteral("服务器返回的数据格式错误"), Failure::Kind::Format);
     }
     if (status == 401)
@@ -78,23 +78,28 @@ Json ApiService::handleResponse(const HttpResponse &response)
     if (const auto json = parseJson(text)) {
         if (json->is_object()) {
             if (const auto message = messageMember(*json))
-                throw Failure(*message);
+                throw Failure(shownExcerpt(*message));
             throw Failure(QStringLiteral("请求失败: %1").arg(status));
         }
     }
-    if (text.isEmpty())
+    // An error page is shown to a person: its words only, and not all of them.
+    const QString shown = shownExcerpt(text);
+    if (shown.isEmpty())
         throw Failure(QStringLiteral("请求失败: %1").arg(status));
-    throw Failure(QStringLiteral("请求失败: ") + text);
+    if (shown != text)
+        console(QStringLiteral("响应体: ") + consoleBody(text));
+    throw Failure(QStringLiteral("请求失败: ") + shown);
 }
 
-ApiService::RequestSender ApiService::sender(QByteArray method, QUrl url, std::optional<QByteArray> body)
+ApiService::RequestSender ApiService::sender(QByteArray method, QUrl url, std::optional<QByteArray> body, AnswerSize size)
 {
-    return [method = std::move(method), url = std::move(url), body = std::move(body)](HeaderMap headers) {
+    return [method = std::move(method), url = std::move(url), body = std::move(body), size](HeaderMap headers) {
         HttpRequest request;
         request.method = method;
         request.url = url;
         request.headers = std::move(headers);
         request.body = body;
+        request.answerSize = size;
         return HttpClient::send(std::move(request));
     };
 }

@@ -2,6 +2,8 @@
 // The backend REST client: shared transport (headers, 401 refresh-and-retry, status mapping)
 // and the event, calendar, profile, log, user-list, feedback and article operations.
 #include "mirelune_export.h"
+#include "console.h"
+#include "failure.h"
 #include "http_client.h"
 #include "json.h"
 #include "event.h"
@@ -30,9 +32,23 @@ public:
     // Same, sent once with getHeaders() and no 401 retry.
     static QCoro::Task<Json> requestDirect(QByteArray method, QUrl url, std::optional<Json> body = std::nullopt);
     // A request sender for makeRequest: one request with fixed method, address and body.
-    static RequestSender sender(QByteArray method, QUrl url, std::optional<QByteArray> body = std::nullopt);
+    static RequestSender sender(QByteArray method, QUrl url, std::optional<QByteArray> body = std::nullopt,
+                                AnswerSize size = AnswerSize::Page);
     // An address on the backend: baseUrl + path (path starts with "/api/").
     static QUrl url(const QString &path, const QList<QPair<QString, QString>> &query = {});
+
+    // What an operation writes and raises when one of its steps fails.
+    struct Failing {
+        QString consoleLine; // followed by the failure's printable form
+        QString prefix;      // of the raised failure, around the caught one's printable form
+    };
+    // Runs an operation's steps; any failure is written to the console and raised again behind
+    // the operation's prefix, so prefixes nest.
+    template<typename T>
+    static QCoro::Task<T> guarded(Failing failing, std::function<QCoro::Task<T>()> steps);
+
+    // More items than this on one page of 10 is not an answer to what was asked.
+    static constexpr int kMaxItemsPerPage = 100;
 
     // ---- operations (events, calendar, profile, logs, users, feedback, articles) ----
     // (declared below this line by the event-data work)
@@ -67,3 +83,21 @@ public:
     // The article object, or an empty object when the site has none.
     static QCoro::Task<Json> getArticleInfo(qint64 articleId);
 };
+
+template<typename T>
+QCoro::Task<T> ApiService::guarded(Failing failing, std::function<QCoro::Task<T>()> steps)
+{
+    try {
+        QCoro::Task<T> task = steps();
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(task);
+            co_return;
+        } else {
+            co_return co_await std::move(task);
+        }
+    } catch (const std::exception &e) {
+        const Failure f = asFailure(e);
+        console(failing.consoleLine + f.printable());
+        throw Failure::wrap(failing.prefix, f);
+    }
+}

@@ -17,7 +17,7 @@ constexpr int kPageSize = 10;
 
 QString bodyText(const HttpResponse &response)
 {
-    return maskSecrets(response.text());
+    return response.consoleText();
 }
 
 QUrl contentAddress(const QString &pathAndQuery)
@@ -30,7 +30,7 @@ Json contentData(const HttpResponse &response, const QString &defaultMessage)
 {
     // A JSON answer without a charset is UTF-8 (RFC 8259); read as Latin-1, as the status-blind
     // rule for other types has it, every Chinese character of an article would be garbled.
-    const auto decoded = parseJson(response.text());
+    auto decoded = parseJson(response.text());
     if (!decoded)
         throw Failure(QStringLiteral("内容站点返回的数据格式错误"), Failure::Kind::Format);
     if (!decoded->is_object())
@@ -42,32 +42,33 @@ Json contentData(const HttpResponse &response, const QString &defaultMessage)
             throw Failure(defaultMessage);
         throw Failure(msg.is_string() ? fromStd(msg.get<std::string>()) : jsonText(msg));
     }
-    const Json &data = decoded->contains("data") ? (*decoded)["data"] : Json();
-    if (!data.is_object())
+    const auto data = decoded->find("data");
+    if (data == decoded->end() || !data->is_object())
         wrongShape(QStringLiteral("data 不是对象"));
-    return data;
+    return std::move(*data);
 }
 
 QCoro::Task<UsageResponse> usagePage(QString path, int page, QString errorLine, QString prefix)
 {
-    try {
+    std::function<QCoro::Task<UsageResponse>()> steps = [path, page]() -> QCoro::Task<UsageResponse> {
         const QUrl target = ApiService::url(path, {{QStringLiteral("page"), QString::number(page)},
                                                    {QStringLiteral("size"), QString::number(kPageSize)}});
         ApiService::RequestSender send = ApiService::sender("GET", target);
         const HttpResponse response = co_await ApiService::makeRequest(std::move(send));
-        co_return UsageResponse::fromJson(ApiService::handleResponse(response));
-    } catch (const std::exception &e) {
-        const Failure f = asFailure(e);
-        console(errorLine + f.printable());
-        throw Failure::wrap(prefix, f);
-    }
+        const Json data = ApiService::handleResponse(response);
+        const auto content = data.is_object() ? data.find("content") : data.end();
+        if (content != data.end() && content->is_array() && content->size() > size_t(ApiService::kMaxItemsPerPage))
+            wrongShape(QStringLiteral("条目数量 %1 远超请求的数量").arg(content->size()));
+        co_return UsageResponse::fromJson(data);
+    };
+    return ApiService::guarded<UsageResponse>({errorLine, prefix}, std::move(steps));
 }
 
 } // namespace
 
 QCoro::Task<User> ApiService::updateUserProfile(QString username, QString email)
 {
-    try {
+    std::function<QCoro::Task<User>()> steps = [username, email]() -> QCoro::Task<User> {
         Json body = Json::object();
         body["username"] = toStd(username);
         body["email"] = toStd(email);
@@ -79,16 +80,13 @@ QCoro::Task<User> ApiService::updateUserProfile(QString username, QString email)
         if (!data.is_object())
             wrongShape(QStringLiteral("不是JSON对象"));
         co_return User::fromJson(data);
-    } catch (const std::exception &e) {
-        const Failure f = asFailure(e);
-        console(QStringLiteral("Error updating user profile: ") + f.printable());
-        throw Failure::wrap(QStringLiteral("更新资料失败: "), f);
-    }
+    };
+    return guarded<User>({QStringLiteral("Error updating user profile: "), QStringLiteral("更新资料失败: ")}, std::move(steps));
 }
 
 QCoro::Task<void> ApiService::changePassword(QString newPassword, QString oldPassword)
 {
-    try {
+    std::function<QCoro::Task<void>()> steps = [newPassword, oldPassword]() -> QCoro::Task<void> {
         Json body = Json::object();
         body["oldPassword"] = toStd(oldPassword);
         body["newPassword"] = toStd(newPassword);
@@ -97,16 +95,13 @@ QCoro::Task<void> ApiService::changePassword(QString newPassword, QString oldPas
         console(QStringLiteral("修改密码响应状态码: %1").arg(response.statusCode));
         console(QStringLiteral("修改密码响应内容: ") + bodyText(response));
         handleResponse(response);
-    } catch (const std::exception &e) {
-        const Failure f = asFailure(e);
-        console(QStringLiteral("Error changing password: ") + f.printable());
-        throw Failure::wrap(QStringLiteral("修改密码失败: "), f);
-    }
+    };
+    return guarded<void>({QStringLiteral("Error changing password: "), QStringLiteral("修改密码失败: ")}, std::move(steps));
 }
 
 QCoro::Task<void> ApiService::deleteAccount()
 {
-    try {
+    std::function<QCoro::Task<void>()> steps = []() -> QCoro::Task<void> {
         RequestSender send = sender("DELETE", url(QStringLiteral("/api/auth/account")));
         const HttpResponse response = co_await makeRequest(std::move(send));
         console(QStringLiteral("注销账号响应状态码: %1").arg(response.statusCode));
@@ -114,11 +109,8 @@ QCoro::Task<void> ApiService::deleteAccount()
         if ((response.statusCode == 200 || response.statusCode == 204) && response.body.trimmed().isEmpty())
             co_return;
         handleResponse(response);
-    } catch (const std::exception &e) {
-        const Failure f = asFailure(e);
-        console(QStringLiteral("Error deleting account: ") + f.printable());
-        throw Failure::wrap(QStringLiteral("注销账号失败: "), f);
-    }
+    };
+    return guarded<void>({QStringLiteral("Error deleting account: "), QStringLiteral("注销账号失败: ")}, std::move(steps));
 }
 
 QCoro::Task<UsageResponse> ApiService::getSmsRecords(int page)
@@ -136,7 +128,7 @@ QCoro::Task<UsageResponse> ApiService::getVoiceRecords(int page)
 QCoro::Task<QList<User>> ApiService::getUsers()
 {
     // Raises like its siblings: made-up sample users would pass for real accounts.
-    try {
+    std::function<QCoro::Task<QList<User>>()> steps = []() -> QCoro::Task<QList<User>> {
         const QUrl target = url(QStringLiteral("/api/user/getAll"));
         const Json data = co_await requestDirect("GET", target);
         QList<User> users;
@@ -149,16 +141,13 @@ QCoro::Task<QList<User>> ApiService::getUsers()
             }
         }
         co_return users;
-    } catch (const std::exception &e) {
-        const Failure f = asFailure(e);
-        console(QStringLiteral("Error loading users: ") + f.printable());
-        throw Failure::wrap(QStringLiteral("获取用户列表失败: "), f);
-    }
+    };
+    return guarded<QList<User>>({QStringLiteral("Error loading users: "), QStringLiteral("获取用户列表失败: ")}, std::move(steps));
 }
 
 QCoro::Task<Json> ApiService::submitFeedback(std::optional<QString> contact, QString content, QString type)
 {
-    try {
+    std::function<QCoro::Task<Json>()> steps = [contact, content, type]() -> QCoro::Task<Json> {
         Json body = Json::object();
         body["type"] = toStd(type);
         body["content"] = toStd(content);
@@ -177,48 +166,45 @@ QCoro::Task<Json> ApiService::submitFeedback(std::optional<QString> contact, QSt
         if (!data.is_object())
             wrongShape(QStringLiteral("不是JSON对象"));
         co_return data;
-    } catch (const std::exception &e) {
-        const Failure f = asFailure(e);
-        console(QStringLiteral("Error submitting feedback: ") + f.printable());
-        throw Failure::wrap(QStringLiteral("提交反馈失败: "), f);
-    }
+    };
+    return guarded<Json>({QStringLiteral("Error submitting feedback: "), QStringLiteral("提交反馈失败: ")}, std::move(steps));
 }
 
 QCoro::Task<Json> ApiService::getArticleList(int categoryId, int page)
 {
-    try {
+    std::function<QCoro::Task<Json>()> steps = [categoryId, page]() -> QCoro::Task<Json> {
         HttpRequest request;
         request.method = "GET";
+        request.answerSize = AnswerSize::Document;
         request.url = contentAddress(QStringLiteral("/api/index/articleList/?id=%1&page=%2&limit=%3")
                                          .arg(categoryId)
                                          .arg(page)
                                          .arg(kPageSize));
         const HttpResponse response = co_await HttpClient::send(std::move(request));
-        co_return contentData(response, QStringLiteral("获取教程列表失败"));
-    } catch (const std::exception &e) {
-        const Failure f = asFailure(e);
-        console(QStringLiteral("Error getting article list: ") + f.printable());
-        throw Failure::wrap(QStringLiteral("获取教程列表失败: "), f);
-    }
+        Json data = contentData(response, QStringLiteral("获取教程列表失败"));
+        const auto list = data.find("list");
+        if (list != data.end() && list->is_array() && list->size() > size_t(kMaxItemsPerPage))
+            wrongShape(QStringLiteral("条目数量 %1 远超请求的数量").arg(list->size()));
+        co_return data;
+    };
+    return guarded<Json>({QStringLiteral("Error getting article list: "), QStringLiteral("获取教程列表失败: ")}, std::move(steps));
 }
 
 QCoro::Task<Json> ApiService::getArticleInfo(qint64 articleId)
 {
-    try {
+    std::function<QCoro::Task<Json>()> steps = [articleId]() -> QCoro::Task<Json> {
         HttpRequest request;
         request.method = "GET";
+        request.answerSize = AnswerSize::Document;
         request.url = contentAddress(QStringLiteral("/api/index/articleInfo/?id=%1").arg(articleId));
         const HttpResponse response = co_await HttpClient::send(std::move(request));
-        const Json data = contentData(response, QStringLiteral("获取教程详情失败"));
-        const Json &info = data.contains("info") ? data["info"] : Json();
-        if (info.is_null())
+        Json data = contentData(response, QStringLiteral("获取教程详情失败"));
+        const auto info = data.find("info");
+        if (info == data.end() || info->is_null())
             co_return Json::object();
-        if (!info.is_object())
+        if (!info->is_object())
             wrongShape(QStringLiteral("info 不是对象"));
-        co_return info;
-    } catch (const std::exception &e) {
-        const Failure f = asFailure(e);
-        console(QStringLiteral("Error getting article info: ") + f.printable());
-        throw Failure::wrap(QStringLiteral("获取教程详情失败: "), f);
-    }
+        co_return std::move(*info);
+    };
+    return guarded<Json>({QStringLiteral("Error getting article info: "), QStringLiteral("获取教程详情失败: ")}, std::move(steps));
 }

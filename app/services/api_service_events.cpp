@@ -29,12 +29,20 @@ QString address(const QUrl &url)
 
 QString bodyText(const HttpResponse &response)
 {
-    return maskSecrets(response.text());
+    return response.consoleText();
 }
 
-// The events of a decoded answer we own: their entries move into the records.
-QList<Event> eventsOf(Json &array)
+[[noreturn]] void wrongShape(const QString &what);
+
+// More events than one day of a calendar can hold in any real account.
+constexpr qsizetype kMaxEventsPerDay = 1000;
+
+// The events of a decoded answer we own: their entries move into the records. An answer with far
+// more events than asked for is refused before any record is built.
+QList<Event> eventsOf(Json &array, qsizetype maxItems = ApiService::kMaxItemsPerPage)
 {
+    if (qsizetype(array.size()) > maxItems)
+        wrongShape(QStringLiteral("条目数量 %1 远超请求的数量").arg(array.size()));
     const QDateTime now = Event::readingMoment();
     QList<Event> events;
     events.reserve(qsizetype(array.size()));
@@ -56,7 +64,7 @@ const QString kCalendarRule42 = QString(42, QLatin1Char('='));
 QCoro::Task<EventListPage> ApiService::getActiveEventsWithPagination(int page, std::optional<QString> search,
                                                                      std::optional<qint64> category)
 {
-    try {
+    std::function<QCoro::Task<EventListPage>()> steps = [page, search, category]() -> QCoro::Task<EventListPage> {
         const std::optional<User> user = co_await Services::auth().refreshUserInfo();
         const qint64 userId = user ? user->id : 0;
         if (userId == 0 || userId > kMaxUserId)
@@ -107,16 +115,13 @@ QCoro::Task<EventListPage> ApiService::getActiveEventsWithPagination(int page, s
             result.totalElements = result.events.size();
         }
         co_return result;
-    } catch (const std::exception &e) {
-        const Failure f = asFailure(e);
-        console(QStringLiteral("Error loading events: ") + f.printable());
-        throw Failure::wrap(QStringLiteral("获取事件列表失败: "), f);
-    }
+    };
+    return guarded<EventListPage>({QStringLiteral("Error loading events: "), QStringLiteral("获取事件列表失败: ")}, std::move(steps));
 }
 
 QCoro::Task<Event> ApiService::getEventById(qint64 id)
 {
-    try {
+    std::function<QCoro::Task<Event>()> steps = [id]() -> QCoro::Task<Event> {
         const QUrl target = url(QStringLiteral("/api/event/get/") + numberText(id));
         const HeaderMap headers = co_await getHeaders();
         console(QStringLiteral("=== 事件详情请求 ==="));
@@ -128,16 +133,13 @@ QCoro::Task<Event> ApiService::getEventById(qint64 id)
         console(QStringLiteral("响应状态码: %1").arg(response.statusCode));
         console(QStringLiteral("响应体: ") + bodyText(response));
         co_return Event::fromJson(handleResponse(response));
-    } catch (const std::exception &e) {
-        const Failure f = asFailure(e);
-        console(QStringLiteral("Error loading event: ") + f.printable());
-        throw Failure::wrap(QStringLiteral("获取事件详情失败: "), f);
-    }
+    };
+    return guarded<Event>({QStringLiteral("Error loading event: "), QStringLiteral("获取事件详情失败: ")}, std::move(steps));
 }
 
 QCoro::Task<Event> ApiService::createEventFull(Json body)
 {
-    try {
+    std::function<QCoro::Task<Event>()> steps = [body]() -> QCoro::Task<Event> {
         const QUrl target = url(QStringLiteral("/api/event/create"));
         const HeaderMap headers = co_await getHeaders();
         const QByteArray bytes = jsonBytes(body);
@@ -151,30 +153,24 @@ QCoro::Task<Event> ApiService::createEventFull(Json body)
         console(QStringLiteral("Status Code: %1").arg(response.statusCode));
         console(QStringLiteral("Response Body: ") + bodyText(response));
         co_return Event::fromJson(handleResponse(response));
-    } catch (const std::exception &e) {
-        const Failure f = asFailure(e);
-        console(QStringLiteral("Error creating event: ") + f.printable());
-        throw Failure::wrap(QStringLiteral("创建事件失败: "), f);
-    }
+    };
+    return guarded<Event>({QStringLiteral("Error creating event: "), QStringLiteral("创建事件失败: ")}, std::move(steps));
 }
 
 QCoro::Task<Event> ApiService::updateEvent(qint64 id, Json body)
 {
-    try {
+    std::function<QCoro::Task<Event>()> steps = [id, body]() -> QCoro::Task<Event> {
         const QUrl target = url(QStringLiteral("/api/event/update/") + numberText(id));
         RequestSender send = sender("PUT", target, jsonBytes(body));
         const HttpResponse response = co_await makeRequest(std::move(send));
         co_return Event::fromJson(handleResponse(response));
-    } catch (const std::exception &e) {
-        const Failure f = asFailure(e);
-        console(QStringLiteral("Error updating event: ") + f.printable());
-        throw Failure::wrap(QStringLiteral("更新事件失败: "), f);
-    }
+    };
+    return guarded<Event>({QStringLiteral("Error updating event: "), QStringLiteral("更新事件失败: ")}, std::move(steps));
 }
 
 QCoro::Task<void> ApiService::deleteEvent(qint64 id)
 {
-    try {
+    std::function<QCoro::Task<void>()> steps = [id]() -> QCoro::Task<void> {
         const QUrl target = url(QStringLiteral("/api/event/delete/") + numberText(id));
         const HeaderMap headers = co_await getHeaders();
         RequestSender send = sender("DELETE", target);
@@ -183,11 +179,8 @@ QCoro::Task<void> ApiService::deleteEvent(qint64 id)
         if ((response.statusCode == 200 || response.statusCode == 204) && response.body.trimmed().isEmpty())
             co_return;
         handleResponse(response);
-    } catch (const std::exception &e) {
-        const Failure f = asFailure(e);
-        console(QStringLiteral("Error deleting event: ") + f.printable());
-        throw Failure::wrap(QStringLiteral("删除事件失败: "), f);
-    }
+    };
+    return guarded<void>({QStringLiteral("Error deleting event: "), QStringLiteral("删除事件失败: ")}, std::move(steps));
 }
 
 QCoro::Task<QList<int>> ApiService::getCalendarDays(int year, int month, bool showDailyData)
@@ -253,7 +246,7 @@ QCoro::Task<QList<Event>> ApiService::getCalendarEvents(int year, int month, int
         }
         console(QStringLiteral("解析结果: 共 %1 个事件").arg(data.size()));
         console(kCalendarRule42);
-        co_return eventsOf(data);
+        co_return eventsOf(data, kMaxEventsPerDay);
     } catch (const std::exception &e) {
         console(QStringLiteral("Error getting calendar events: ") + asFailure(e).printable());
         co_return QList<Event>();
@@ -262,7 +255,7 @@ QCoro::Task<QList<Event>> ApiService::getCalendarEvents(int year, int month, int
 
 QCoro::Task<QList<ReminderRecord>> ApiService::getEventReminderRecords(qint64 eventId)
 {
-    try {
+    std::function<QCoro::Task<QList<ReminderRecord>>()> steps = [eventId]() -> QCoro::Task<QList<ReminderRecord>> {
         const QUrl target = url(QStringLiteral("/api/event/") + numberText(eventId) + QStringLiteral("/reminder-records"));
         RequestSender send = sender("GET", target);
         const HttpResponse response = co_await makeRequest(std::move(send));
@@ -274,9 +267,8 @@ QCoro::Task<QList<ReminderRecord>> ApiService::getEventReminderRecords(qint64 ev
                 records.append(ReminderRecord::fromJson(element));
         }
         co_return records;
-    } catch (const std::exception &e) {
-        const Failure f = asFailure(e);
-        console(QStringLiteral("Error loading event reminder records(eventId=%1): ").arg(eventId) + f.printable());
-        throw Failure::wrap(QStringLiteral("获取提醒记录失败: "), f);
-    }
+    };
+    return guarded<QList<ReminderRecord>>({QStringLiteral("Error loading event reminder records(eventId=%1): ").arg(eventId),
+                                           QStringLiteral("获取提醒记录失败: ")},
+                                          std::move(steps));
 }

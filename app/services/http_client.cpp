@@ -1,5 +1,6 @@
 #include "http_client.h"
 
+#include "console.h"
 #include "failure.h"
 
 #include <QCoroNetworkReply>
@@ -68,6 +69,98 @@ QString HttpResponse::text() const
     return decoder.decode(body);
 }
 
+QString shownExcerpt(const QString &text, qsizetype maxChars)
+{
+    static const QList<QPair<QLatin1StringView, QChar>> entities = {
+        {QLatin1StringView("&amp;"), u'&'},  {QLatin1StringView("&lt;"), u'<'},   {QLatin1StringView("&gt;"), u'>'},
+        {QLatin1StringView("&quot;"), u'"'}, {QLatin1StringView("&#39;"), u'\''}, {QLatin1StringView("&nbsp;"), u' '},
+    };
+    QString out;
+    bool space = false;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (out.size() >= maxChars) {
+            out.append(u'…');
+            return out;
+        }
+        QChar c = text[i];
+        const QChar next = i + 1 < n ? text[i + 1] : QChar();
+        if (c == u'<' && (next.isLetter() || next == u'/' || next == u'!' || next == u'?')) {
+            for (const QLatin1StringView block : {QLatin1StringView("script"), QLatin1StringView("style")}) {
+                if (QStringView(text).mid(i + 1, block.size()).compare(block, Qt::CaseInsensitive) == 0) {
+                    const qsizetype close = text.indexOf(QStringLiteral("</") + block, i, Qt::CaseInsensitive);
+                    i = close < 0 ? n : close;
+                    break;
+                }
+            }
+            const qsizetype end = text.indexOf(u'>', i);
+            if (end < 0)
+                break;
+            i = end;
+            space = true;
+            continue;
+        }
+        if (c == u'&') {
+            for (const auto &[name, ch] : entities) {
+                if (QStringView(text).mid(i, name.size()).compare(name, Qt::CaseInsensitive) == 0) {
+                    c = ch;
+                    i += name.size() - 1;
+                    break;
+                }
+            }
+        }
+        if (c.isSpace()) {
+            space = true;
+            continue;
+        }
+        if (space && !out.isEmpty())
+            out.append(u' ');
+        space = false;
+        out.append(c);
+    }
+    return out;
+}
+
+QString HttpResponse::consoleText() const
+{
+    // Decoding a few bytes per shown character is enough; a long body is not decoded whole.
+    const qsizetype head = kConsoleBodyChars * 4 + 4;
+    if (body.size() <= head)
+        return consoleBody(text());
+    HttpResponse start;
+    start.headers = headers;
+    start.body = body.left(head);
+    return maskSecrets(start.text().left(kConsoleBodyChars)) + QStringLiteral("…（共%1字节）").arg(body.size());
+}
+
+qint64 TransportLimits::bytesFor(AnswerSize size) const
+{
+    switch (size) {
+    case AnswerSize::Account: return accountBytes;
+    case AnswerSize::Page: return pageBytes;
+    case AnswerSize::Document: return documentBytes;
+    }
+    return pageBytes;
+}
+
+namespace {
+TransportLimits &currentLimits()
+{
+    static TransportLimits limits;
+    return limits;
+}
+} // namespace
+
+const TransportLimits &HttpClient::limits()
+{
+    return currentLimits();
+}
+
+void HttpClient::setLimits(const TransportLimits &limits)
+{
+    currentLimits() = limits;
+}
+
 QNetworkAccessManager &HttpClient::manager()
 {
     // Lives for the whole process, outside every coroutine; replies may outlast any caller.
@@ -95,29 +188,61 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     if (request.body && !hasContentType)
         req.setRawHeader("Content-Type", "application/json; charset=utf-8");
 
+    const qint64 maxBytes = limits().bytesFor(request.answerSize);
+    const std::chrono::milliseconds timeLimit = request.limit.value_or(limits().request);
+
     QScopedPointer<QNetworkReply, QScopedPointerDeleteLater> reply(
         request.body ? manager().sendCustomRequest(req, request.method, *request.body)
                      : manager().sendCustomRequest(req, request.method));
+    // Small reads: the network thread waits for us instead of buffering an endless body.
+    reply->setReadBufferSize(256 * 1024);
 
-    bool timedOut = false;
+    enum class Stop { No, TimedOut, TooLarge };
+    Stop stop = Stop::No;
+    QByteArray body;
+    QObject scope; // the connections below end with this frame
+    QNetworkReply *r = reply.get();
+    auto stopWith = [&stop, r](Stop why) {
+        if (stop != Stop::No)
+            return;
+        stop = why;
+        // Queued: the reply is not aborted inside its own signal, nor this coroutine ended there.
+        QMetaObject::invokeMethod(r, &QNetworkReply::abort, Qt::QueuedConnection);
+    };
+    QObject::connect(r, &QNetworkReply::metaDataChanged, &scope, [r, maxBytes, &stopWith] {
+        const QVariant length = r->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > maxBytes)
+            stopWith(Stop::TooLarge);
+    });
+    QObject::connect(r, &QNetworkReply::readyRead, &scope, [r, maxBytes, &stop, &stopWith, &body] {
+        const QByteArray chunk = r->readAll();
+        if (stop != Stop::No)
+            return;
+        body.append(chunk);
+        if (body.size() > maxBytes) {
+            body.clear();
+            stopWith(Stop::TooLarge);
+        }
+    });
     QTimer limit;
     limit.setSingleShot(true);
-    if (request.limit.count() > 0) {
-        QObject::connect(&limit, &QTimer::timeout, reply.get(), [&timedOut, r = reply.get()] {
-            timedOut = true;
-            // Queued: the coroutine (and this timer with it) ends outside the timer's own signal.
-            QMetaObject::invokeMethod(r, &QNetworkReply::abort, Qt::QueuedConnection);
-        });
-        limit.start(request.limit);
+    if (timeLimit.count() > 0) {
+        QObject::connect(&limit, &QTimer::timeout, &scope, [&stopWith] { stopWith(Stop::TimedOut); });
+        limit.start(timeLimit);
     }
     if (!reply->isFinished())
-        co_await qCoro(reply.get()).waitForFinished();
+        co_await qCoro(r).waitForFinished();
     limit.stop();
-
-    if (timedOut) {
-        throw Failure(request.timeoutMessage.isEmpty() ? QStringLiteral("请求超时") : request.timeoutMessage,
-                      Failure::Kind::Timeout, request.url.toString());
+    if (stop == Stop::No) {
+        body.append(reply->readAll());
+        if (body.size() > maxBytes)
+            stop = Stop::TooLarge;
     }
+
+    if (stop == Stop::TimedOut)
+        throw Failure(request.timeoutMessage, Failure::Kind::Timeout, request.url.toString());
+    if (stop == Stop::TooLarge)
+        throw Failure(kAnswerTooLarge, Failure::Kind::Format, request.url.toString());
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     // Errors below 100 are connection-level: no response, or one that broke off midway.
     const bool brokenOff = reply->error() > QNetworkReply::NoError && reply->error() < QNetworkReply::ProxyConnectionRefusedError;
@@ -128,6 +253,6 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     response.statusCode = status.toInt();
     for (const auto &pair : reply->rawHeaderPairs())
         response.headers.append(pair);
-    response.body = reply->readAll();
+    response.body = std::move(body);
     co_return response;
 }

@@ -29,6 +29,26 @@ struct MIRELUNE_EXPORT HttpResponse {
     // The body as text in the charset of its Content-Type: UTF-8 for JSON without a charset,
     // ISO-8859-1 for any other type without one.
     QString text() const;
+    // The body for a console line: at most its first 1,000 characters, secrets masked.
+    QString consoleText() const;
+};
+
+// How much an answer may hold, by what the endpoint returns.
+enum class AnswerSize {
+    Account,  // sign-in, renewal, the current user: small objects
+    Page,     // one page or one record of the backend
+    Document, // articles and terms: HTML inside JSON
+};
+
+// The limits every request is held to. The entry point keeps the defaults; tests shrink them.
+struct MIRELUNE_EXPORT TransportLimits {
+    std::chrono::milliseconds request{30'000}; // any request without a limit of its own
+    std::chrono::milliseconds account{10'000}; // the account operations
+    qint64 accountBytes = 64 * 1024;
+    qint64 pageBytes = 1024 * 1024;
+    qint64 documentBytes = 4 * 1024 * 1024;
+
+    qint64 bytesFor(AnswerSize size) const;
 };
 
 struct MIRELUNE_EXPORT HttpRequest {
@@ -36,19 +56,32 @@ struct MIRELUNE_EXPORT HttpRequest {
     QUrl url;
     HeaderMap headers;
     std::optional<QByteArray> body; // a body goes out as "application/json; charset=utf-8"
-    // Hard limit on the whole exchange; zero waits as long as the connection lives.
-    std::chrono::milliseconds limit{0};
+    // Hard limit on the whole exchange; unset takes TransportLimits::request.
+    std::optional<std::chrono::milliseconds> limit;
     // The message of the failure raised when the limit passes.
-    QString timeoutMessage;
+    QString timeoutMessage = QStringLiteral("连接服务器超时");
+    // A larger answer is refused: at once when its Content-Length says so, else as it arrives.
+    AnswerSize answerSize = AnswerSize::Page;
 };
 
 class MIRELUNE_EXPORT HttpClient
 {
 public:
     // Sends one request and yields its response, whatever the status.
-    // Raises Failure(kind Network) when no response arrives, Failure(kind Timeout) past the limit.
+    // Raises Failure(kind Network) when no response arrives, Failure(kind Timeout) past the limit,
+    // Failure(kind Format, "服务器返回的数据过大") for an answer past its size.
     static QCoro::Task<HttpResponse> send(HttpRequest request);
+
+    static const TransportLimits &limits();
+    static void setLimits(const TransportLimits &limits);
 
 private:
     static QNetworkAccessManager &manager();
 };
+
+// Text from a peer made fit to show a person: markup dropped (script and style with their
+// content), white space runs as one space, cut after maxChars characters with "…".
+MIRELUNE_EXPORT QString shownExcerpt(const QString &text, qsizetype maxChars = 200);
+
+// The message of an answer past its size limit.
+inline const QString kAnswerTooLarge = QStringLiteral("服务器返回的数据过大");

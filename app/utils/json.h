@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <optional>
+#include <string_view>
 
 using Json = nlohmann::ordered_json;
 
@@ -30,16 +31,56 @@ inline QByteArray jsonBytes(const Json &j)
     return QByteArray(s.data(), qsizetype(s.size()));
 }
 
-// Parses text as JSON; nullopt (with the decoder's reason in *error) when it is not JSON.
-inline std::optional<Json> parseJson(const QString &text, QString *error = nullptr)
+// Deeper nesting than any answer of this API needs; a document nested deeper is refused before
+// it is built (deep documents overflow the stack when copied or written out).
+inline constexpr int kMaxJsonDepth = 64;
+
+// Whether the brackets of JSON text nest at most maxDepth deep (strings skipped); one pass.
+inline bool jsonDepthWithin(std::string_view text, int maxDepth = kMaxJsonDepth)
 {
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth)
+                return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
+// Parses UTF-8 JSON text; nullopt (with the decoder's reason in *error) when it is not JSON or
+// nests deeper than kMaxJsonDepth.
+inline std::optional<Json> parseJsonUtf8(std::string_view text, QString *error = nullptr)
+{
+    if (!jsonDepthWithin(text)) {
+        if (error)
+            *error = QStringLiteral("nesting deeper than %1 levels").arg(kMaxJsonDepth);
+        return std::nullopt;
+    }
     try {
-        return Json::parse(text.toStdString());
+        return Json::parse(text.begin(), text.end());
     } catch (const Json::exception &e) {
         if (error)
             *error = QString::fromUtf8(e.what());
         return std::nullopt;
     }
+}
+
+inline std::optional<Json> parseJson(const QString &text, QString *error = nullptr)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return parseJsonUtf8(std::string_view(utf8.constData(), size_t(utf8.size())), error);
 }
 
 // The "message" member of an error body as text; nullopt when the body is not an object

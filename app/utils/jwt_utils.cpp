@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QStringList>
+#include <limits>
 
 namespace {
 
@@ -24,13 +25,11 @@ std::optional<Json> payloadOf(const QString &token)
         middle, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         throw Failure(QStringLiteral("JWT载荷不是有效的base64"), Failure::Kind::Format);
-    Json payload;
-    try {
-        payload = Json::parse(decoded.decoded.constData(), decoded.decoded.constData() + decoded.decoded.size());
-    } catch (const Json::exception &) {
+    std::optional<Json> payload =
+        parseJsonUtf8(std::string_view(decoded.decoded.constData(), size_t(decoded.decoded.size())));
+    if (!payload)
         throw Failure(QStringLiteral("JWT载荷不是有效的JSON"), Failure::Kind::Format);
-    }
-    if (!payload.is_object())
+    if (!payload->is_object())
         throw Failure(QStringLiteral("JWT载荷不是JSON对象"), Failure::Kind::Format);
     return payload;
 }
@@ -41,6 +40,9 @@ std::optional<qint64> integerOrNull(const Json &value, const char *key)
         return std::nullopt;
     if (!value.is_number_integer())
         throw Failure(QStringLiteral("JWT字段 %1 不是整数").arg(QLatin1String(key)), Failure::Kind::Format);
+    // An unsigned value past the signed range would wrap to a negative number.
+    if (value.is_number_unsigned() && value.get<quint64>() > quint64(std::numeric_limits<qint64>::max()))
+        throw Failure(QStringLiteral("JWT字段 %1 超出范围").arg(QLatin1String(key)), Failure::Kind::Format);
     return value.get<qint64>();
 }
 
