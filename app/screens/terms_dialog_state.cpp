@@ -60,8 +60,10 @@ QString TermsDialogState::plainContent(const Json &document)
     for (size_t i = 0; i < html.size() && text.size() < size_t(kMaxContentBytes); ++i) {
         if (html[i] == '<') {
             const size_t end = html.find('>', i);
-            if (end == std::string::npos)
+            if (end == std::string::npos) { // no tag closes after here: the rest is text
+                text.append(html, i, size_t(kMaxContentBytes) - text.size());
                 break;
+            }
             i = end;
         } else {
             text.push_back(html[i]);

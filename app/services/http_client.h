@@ -43,7 +43,6 @@ enum class AnswerSize {
 // The limits every request is held to. The entry point keeps the defaults; tests shrink them.
 struct MIRELUNE_EXPORT TransportLimits {
     std::chrono::milliseconds request{30'000}; // any request without a limit of its own
-    std::chrono::milliseconds account{10'000}; // the account operations
     qint64 accountBytes = 64 * 1024;
     qint64 pageBytes = 1024 * 1024;
     qint64 documentBytes = 4 * 1024 * 1024;

@@ -3,6 +3,9 @@
 #include <QTimer>
 
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <memory>
 
 QByteArray RecordedRequest::header(const QByteArray &name) const
 {

@@ -55,6 +55,7 @@ public:
 private:
     void onConnection();
     void tryAnswer(QTcpSocket *socket);
+    void startStream(QTcpSocket *socket, const ScriptedResponse &response);
 
     QTcpServer m_server;
     QHash<QByteArray, Handler> m_handlers;
