@@ -3,6 +3,9 @@
 #include "routes.h"
 #include "security.h"
 #include "server.h"
+#include "store.h"
+
+#include <sodium.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -104,6 +107,12 @@ void commonServerSetup(httplib::Server &s, const Config &cfg, const char *name) 
 App::App(Config cfg, std::shared_ptr<Clock> clock, Gateways gateways)
     : cfg_(std::move(cfg)), clock_(std::move(clock)), gw_(std::move(gateways)) {
     security::init();
+    {
+        unsigned char id[8];
+        randombytes_buf(id, sizeof id);
+        static const char *hex = "0123456789abcdef";
+        for (unsigned char b : id) instanceId_ += {hex[b >> 4], hex[b & 15]};
+    }
     if (cfg_.dbPath.empty()) cfg_.dbPath = cfg_.dataDir + "/mirelune.db";
     if (!cfg_.dataDir.empty()) ::mkdir(cfg_.dataDir.c_str(), 0700);
     db_ = std::make_unique<Database>(cfg_.dbPath);
@@ -169,6 +178,10 @@ void App::dispatchLoop() {
         lk.lock();
         stopCv_.wait_for(lk, std::chrono::seconds(cfg_.dispatchIntervalSec), [this] { return stopping_; });
     }
+}
+
+uint64_t App::dataVersion(Connection &c, int64_t user) {
+    return c.postgres() ? uint64_t(EventStore(c).dataVersion(user)) : listCache_.version(user);
 }
 
 } // namespace mirelune

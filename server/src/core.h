@@ -51,6 +51,7 @@ struct Config {
     int maxConnections = 900;
     int dispatchIntervalSec = 30;
     bool dispatchLoop = true;
+    int claimLeaseSec = 120;         // how long an instance holds the due reminders it took
     int smsCodeTtl = 300;
     int smsResendGap = 60;
     int smsMaxAttempts = 5;

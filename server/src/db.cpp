@@ -259,6 +259,13 @@ CREATE TABLE feedback (
 DROP INDEX events_user_order;
 CREATE INDEX events_list ON events(user_id, sort_key, id, is_daily, category);
 )SQL",
+    // Reminder claims: an instance takes due reminders for a while, so that several instances on one
+    // database never fire the same one, and another takes them over if it dies.
+    R"SQL(
+ALTER TABLE reminder_configs ADD COLUMN claimed_by TEXT;
+ALTER TABLE reminder_configs ADD COLUMN claimed_until INTEGER;
+CREATE TABLE data_versions (user_id INTEGER PRIMARY KEY, version INTEGER NOT NULL);
+)SQL",
 };
 } // namespace
 

@@ -44,10 +44,14 @@ class DispatchStore {
 public:
     explicit DispatchStore(Connection &c) : c_(c) {}
 
-    std::vector<DueReminder> due(int64_t now, int limit);
-    // The delivery record and, for the paid channels (SMS, voice), the usage record, together.
-    int64_t recordDelivery(const DueReminder &d, const Delivery &out, int64_t now);
-    void setNextFire(int64_t configId, std::optional<int64_t> next);
+    // Takes up to `limit` due reminders that nobody holds for `token` until now + lease; other
+    // instances skip them (and take them once the lease runs out), then reads them back.
+    std::vector<DueReminder> claim(int64_t now, int64_t lease, const std::string &token, int limit);
+    // In one transaction: the delivery records (and, for the paid channels, SMS and voice, the
+    // usage records), the next firing, and the end of the claim. False when the claim was lost
+    // (the lease ran out and another instance took the reminder, or the event changed).
+    bool finish(const DueReminder &d, const std::vector<Delivery> &out, std::optional<int64_t> next,
+                const std::string &token, int64_t now);
     // Newest first, at most `limit`.
     std::vector<DeliveryRecord> records(int64_t eventId, int64_t userId, int limit);
 

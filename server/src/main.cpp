@@ -28,6 +28,8 @@ const char *kHelp = R"(Usage: mirelune-server --data DIR [options]
   --threads N              requests handled at once per listener (default: two per core, at least 8)
   --dispatch-interval SEC  reminder loop period (default 30)
   --no-dispatch            do not run the reminder loop
+  --claim-lease SEC        how long an instance holds the due reminders it took before another
+                           instance may take them over (default 120)
   --sms-log FILE           also append development SMS lines to FILE
   --seed-demo              create the demo account (if absent) before serving
   --seed-only              with --seed-demo: exit after seeding
@@ -94,6 +96,7 @@ int main(int argc, char **argv) {
         else if (a == "--backend") backend = value();
         else if (a == "--content") content = value();
         else if (a == "--db") cfg.dbPath = value();
+        else if (a == "--claim-lease") cfg.claimLeaseSec = int(number(1, 86400));
         else if (a == "--jwt-secret-file") secretFile = value();
         else if (a == "--token-lifetime") cfg.tokenLifetime = number(60, 30L * 86400);
         else if (a == "--timezone") cfg.timeZone = value();

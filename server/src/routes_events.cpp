@@ -36,7 +36,7 @@ struct EventRoutes {
         const std::string key = std::to_string(u.id) + "|" + std::to_string(todayJd) + "|" +
                                 (filter.daily ? "d" : "-") + "|" +
                                 (filter.category ? std::to_string(*filter.category) : "") + "|" + filter.search;
-        const uint64_t version = cache.version(u.id);
+        const uint64_t version = ctx.app.dataVersion(*c, u.id);
         ListCache::Ids all = cache.find(key, version);
         if (!all) {
             all = std::make_shared<const std::vector<int64_t>>(events.listIds(u.id, filter));

@@ -89,6 +89,9 @@ public:
     // One pass of the reminder dispatcher at the clock's current time.
     DispatchStats dispatchDue();
 
+    // The version of a user's events that cached pages are kept by: in the database when several
+    // instances share it, else this process's own counter.
+    uint64_t dataVersion(Connection &c, int64_t user);
     Database &db() { return *db_; }
     const Config &config() const { return cfg_; }
     Clock &clock() { return *clock_; }
@@ -112,6 +115,8 @@ private:
     std::condition_variable stopCv_;
     bool stopping_ = false;
     std::mutex dispatchMu_;
+    std::string instanceId_;    // names this process's reminder claims
+    int64_t dispatchPass_ = 0;
     std::unique_ptr<RouteContext> routes_;
     ListCache listCache_;
 };

@@ -155,6 +155,7 @@ std::optional<int64_t> EventStore::create(int64_t userId, const EventInput &in, 
     Tx tx(c_);
     if (count(userId) >= limit) return std::nullopt;
     const int64_t id = insert(userId, in, now);
+    bumpVersion(userId);
     tx.commit();
     return id;
 }
@@ -188,6 +189,7 @@ bool EventStore::update(int64_t id, int64_t userId, const EventInput &in, int64_
             insertCustom(e.id, ci);
         }
     }
+    bumpVersion(userId);
     tx.commit();
     return true;
 }
@@ -196,6 +198,7 @@ bool EventStore::remove(int64_t id, int64_t userId) {
     Tx tx(c_);
     c_.prepare("DELETE FROM events WHERE id=? AND user_id=?").bind(id).bind(userId).exec();
     const bool gone = c_.changes() > 0;
+    if (gone) bumpVersion(userId);
     tx.commit();
     return gone;
 }
@@ -236,6 +239,7 @@ bool EventStore::refreshSortKeys(int64_t userId, int todayJd) {
         c_.prepare("UPDATE events SET sort_key=? WHERE id=? AND sort_key<?")
             .bind(cal::sortKey(e.rule(), todayJd)).bind(e.id).bind(int64_t(todayJd))
             .exec();
+    bumpVersion(userId);
     tx.commit();
     return true;
 }
@@ -247,6 +251,20 @@ std::vector<EventRow> EventStore::calendarCandidates(int64_t userId, bool daily)
     s.bind(userId).bind(daily);
     while (s.step()) rows.push_back(readEventRow(s));
     return rows;
+}
+
+int64_t EventStore::dataVersion(int64_t userId) {
+    if (!c_.postgres()) return 0;
+    auto s = c_.prepare("SELECT version FROM data_versions WHERE user_id=?");
+    s.bind(userId);
+    return s.step() ? s.i64(0) : 0;
+}
+
+void EventStore::bumpVersion(int64_t userId) {
+    if (!c_.postgres()) return;
+    c_.prepare("INSERT INTO data_versions(user_id, version) VALUES(?, 1) "
+               "ON CONFLICT(user_id) DO UPDATE SET version=data_versions.version+1")
+        .bind(userId).exec();
 }
 
 } // namespace mirelune

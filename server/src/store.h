@@ -107,6 +107,12 @@ public:
     // Every event of the user that may show in a month view.
     std::vector<EventRow> calendarCandidates(int64_t userId, bool daily);
 
+    // The version of a user's events shared by every instance on a PostgreSQL database: each write
+    // moves it inside its own transaction, and cached pages are kept per version. (One instance on
+    // SQLite keeps the version in memory.)
+    int64_t dataVersion(int64_t userId);
+    void bumpVersion(int64_t userId);
+
 private:
     void writeReminders(const EventRow &e, const std::vector<ReminderInput> &rs, int64_t now);
     void insertCustom(int64_t eventId, const CustomInput &ci);
