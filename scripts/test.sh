@@ -3,6 +3,7 @@
 # need: a private D-Bus session with an unlocked keyring, a private home directory and a throwaway
 # PostgreSQL cluster.
 set -euo pipefail
+started=$(date +%s)
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${MIRELUNE_BUILD_DIR:-$root/build}
 
@@ -21,9 +22,20 @@ mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 export MIRELUNE_CONSOLE_LOG=$build/console.log
 rm -f "$MIRELUNE_CONSOLE_LOG"
 
+# Everything but the fuzz run first, so its figures come quickly; then the fuzz run (label "fuzz"),
+# whose clang build is made once in build/fuzz and reused.
+status=0
 dbus-run-session -- bash -c '
-  set -e
   eval "$(printf test | gnome-keyring-daemon --unlock --components=secrets)"
   export MIRELUNE_REQUIRE_KEYRING=1
-  ctest --test-dir "$0" --output-on-failure -j "$(nproc)" --timeout 300
-' "$build" 2> >(grep -v "Failed to set fd limit" >&2)
+  status=0
+  t0=$(date +%s)
+  ctest --test-dir "$0" --output-on-failure -j "$(nproc)" --timeout 300 -LE fuzz || status=1
+  t1=$(date +%s)
+  echo "tests without the fuzz run: $((t1 - t0)) s"
+  ctest --test-dir "$0" --output-on-failure --timeout 1200 -L fuzz || status=1
+  echo "fuzz run: $(( $(date +%s) - t1 )) s"
+  exit $status
+' "$build" 2> >(grep -v "Failed to set fd limit" >&2) || status=$?
+echo "total (install check, build and tests): $(( $(date +%s) - started )) s"
+exit $status

@@ -11,7 +11,8 @@ mirelune_add_test(tst_api_events ${CMAKE_CURRENT_LIST_DIR}/tst_api_events.cpp)
 mirelune_add_test(tst_api_content ${CMAKE_CURRENT_LIST_DIR}/tst_api_content.cpp)
 
 # libFuzzer with clang cannot join the gcc build: the script builds its own small project
-# (tests/fuzz) and runs every target for a short while. Skipped when clang is missing.
+# (tests/fuzz, once, in build/fuzz) and runs every target for a short while. Skipped when clang
+# is missing. Label "fuzz": scripts/test.sh runs it after the rest (ctest -LE fuzz, then -L fuzz).
 add_test(NAME fuzz_records COMMAND ${CMAKE_CURRENT_LIST_DIR}/../scripts/fuzz.sh ${CMAKE_BINARY_DIR}/fuzz 20)
 # Generous: on a two-core machine most of the time is the clang build of the fuzz targets.
-set_tests_properties(fuzz_records PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 1200)
+set_tests_properties(fuzz_records PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 1200 LABELS fuzz)

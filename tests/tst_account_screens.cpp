@@ -132,7 +132,7 @@ private Q_SLOTS:
         // Typing does not clear or re-run the checks.
         state.setPhone(QStringLiteral("13812345678"));
         QCOMPARE(state.phoneError(), QStringLiteral("请输入有效的手机号"));
-        QCOMPARE(server.requests().size(), 0);
+        QCOMPARE(requestsAfterAProbe(server), 0);
     }
 
     void loginButtonNeedsAgreementAndIdle()
@@ -376,7 +376,7 @@ private Q_SLOTS:
         state.registerUser();
         QTRY_VERIFY(!state.loading());
         QCOMPARE(state.errorMessage(), banner);
-        QCOMPARE(server.requests().size(), 0);
+        QCOMPARE(requestsAfterAProbe(server), 0);
     }
 
     void registerButtonNeedsAgreementCodeButtonDoesNot()
@@ -471,7 +471,7 @@ private Q_SLOTS:
         // The code button does not run the field checks.
         QVERIFY(state->phoneError().isEmpty());
         settle();
-        QCOMPARE(server.requests().size(), 0);
+        QCOMPARE(requestsAfterAProbe(server), 0);
     }
 
     void countdownRunsFrom60AfterTheRequestEnds_data()

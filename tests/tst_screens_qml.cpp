@@ -197,7 +197,7 @@ private Q_SLOTS:
         QVERIFY(click(QStringLiteral("登 录")));
         QTRY_VERIFY(showsText(QStringLiteral("请输入有效的手机号")));
         QVERIFY(showsText(QStringLiteral("请输入密码")));
-        QCOMPARE(server.requests().size(), 0);
+        QCOMPARE(requestsAfterAProbe(server), 0);
         shot(QStringLiteral("login-checks"));
     }
 
@@ -219,8 +219,7 @@ private Q_SLOTS:
         QVERIFY(type(QStringLiteral("请输入手机号"), QStringLiteral("13812345678")));
         QVERIFY(type(QStringLiteral("请输入密码"), TestSecrets::password));
         QTest::keyClick(view.get(), Qt::Key_Return);
-        QTest::qWait(0);
-        QCOMPARE(server.requests().size(), 0);
+        QCOMPARE(requestsAfterAProbe(server), 0);
     }
 
     void tabMovesThroughTheFieldsInOrder()
@@ -300,7 +299,7 @@ private Q_SLOTS:
         QTRY_VERIFY(find(QStringLiteral("TutorialListScreen")));
         QVERIFY(click(QStringLiteral("首页")));
         QTRY_VERIFY(find(QStringLiteral("ListScreen")));
-        QCOMPARE(server.requests().size(), 0);
+        QCOMPARE(requestsAfterAProbe(server), 0);
     }
 
     void termsDialogShowsTheDocumentAndEscCloses()
@@ -349,7 +348,7 @@ private Q_SLOTS:
 
         QVERIFY(click(QStringLiteral("发送验证码")));
         QTRY_VERIFY(showsText(QStringLiteral("请输入手机号")));
-        QCOMPARE(server.requests().size(), 0);
+        QCOMPARE(requestsAfterAProbe(server), 0);
 
         answer(server, "POST", "/api/auth/send-sms", 200, R"({"message":"验证码发送成功"})");
         QVERIFY(type(QStringLiteral("请输入手机号"), QStringLiteral("13812345678")));
@@ -390,7 +389,7 @@ private Q_SLOTS:
         QTRY_VERIFY(showsText(QStringLiteral("密码长度至少为8位")));
         QVERIFY(showsText(QStringLiteral("请输入手机号")));
         QVERIFY(showsText(QStringLiteral("请确认新密码")));
-        QCOMPARE(server.requests().size(), 0);
+        QCOMPARE(requestsAfterAProbe(server), 0);
         shot(QStringLiteral("forgot-checks"));
 
         QVERIFY(click(QStringLiteral("返回登录")));

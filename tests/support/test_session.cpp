@@ -1,6 +1,9 @@
 #include "test_session.h"
 
 #include "auth_service.h"
+#include "http_client.h"
+
+#include <QCoreApplication>
 
 QString makeJwt(const QByteArray &payloadJson)
 {
@@ -83,4 +86,19 @@ void scriptRefresh(ScriptedServer &server, const QString &token, qint64 lifetime
     server.on("POST", "/api/auth/refresh", [token, lifetime](const RecordedRequest &) {
         return ScriptedResponse::json(200, QStringLiteral(R"({"token":"%1","expiresIn":%2})").arg(token).arg(lifetime).toUtf8());
     });
+}
+
+int requestsAfterAProbe(ScriptedServer &server)
+{
+    const QByteArray probe = "/test-probe";
+    server.on("GET", probe, [](const RecordedRequest &) { return ScriptedResponse::json(200, "{}"); });
+    HttpRequest request;
+    request.method = "GET";
+    request.url = QUrl(server.origin() + QString::fromLatin1(probe));
+    await(HttpClient::send(std::move(request)));
+    QCoreApplication::processEvents();
+    int count = 0;
+    for (const RecordedRequest &r : server.requests())
+        count += r.path != probe;
+    return count;
 }

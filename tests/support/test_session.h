@@ -38,6 +38,11 @@ QString signInThrough(ScriptedServer &server, qint64 lifetime = 3600,
 void scriptRefresh(ScriptedServer &server, const QString &token = makeJwt(R"({"userId":7,"n":2})"),
                    qint64 lifetime = 3600);
 
+// The requests the peer has received (the probe aside) once a probe request, made now through the
+// client's HTTP layer, has been answered: whatever an action sent before this call has arrived by
+// then. For the "nothing was sent" checks, which would pass too early otherwise.
+int requestsAfterAProbe(ScriptedServer &server);
+
 // Waits that take milliseconds instead of seconds; the account limit stays real.
 AuthService::Timings quickTimings();
 
