@@ -262,7 +262,8 @@ private Q_SLOTS:
         state->setAgreedToTerms(true);
         state->login();
         delete state;
-        QTRY_VERIFY(Services::auth().isLoggedIn());
+        // Signed in once "/api/auth/me" has answered (id 7); the sign-in then ends without a screen.
+        QTRY_VERIFY(Services::auth().currentUser() && Services::auth().currentUser()->id == 7);
         settle();
         QCOMPARE(navigator->screens(), QStringList({"HomeScreen", "LoginScreen"}));
     }
