@@ -60,15 +60,8 @@ QCoro::Task<HttpResponse> ApiService::makeRequest(RequestSender send)
 Json ApiService::handleResponse(const HttpResponse &response)
 {
     const int status = response.statusCode;
-    if (status == 200) {
-        const QString text = response.text();
-        QString reason;
-        if (auto json = parseJson(text, &reason))
-            return std::move(*json);
-        console(QStringLiteral("JSON解析错误: ") + reason);
-        console(QStringLiteral("响应体: ") + consoleBody(text));
-        throw Failure(QStringLiteral("服务器返回的数据格式错误"), Failure::Kind::Format);
-    }
+    if (status == 200)
+        return decodeJson(response);
     if (status == 401)
         throw Failure(QStringLiteral("Token已过期，请重新登录"));
     if (status == 403)

@@ -146,7 +146,7 @@ QCoro::Task<Event> ApiService::createEventFull(Json body)
         console(QStringLiteral("=== API请求详情 ==="));
         console(QStringLiteral("URL: ") + address(target));
         console(QStringLiteral("Headers: ") + headerMapText(headers));
-        console(QStringLiteral("Body: ") + maskSecrets(QString::fromUtf8(bytes)));
+        console(QStringLiteral("Body: ") + consoleBody(QString::fromUtf8(bytes)));
         RequestSender send = sender("POST", target, bytes);
         const HttpResponse response = co_await send(headers);
         console(QStringLiteral("=== API响应详情 ==="));

@@ -74,7 +74,7 @@ QCoro::Task<LoginResponse> AuthService::login(QString username, QString password
         console(QStringLiteral("请求URL: ") + address);
         console(QStringLiteral("请求方法: POST"));
         console(QStringLiteral("请求头: {\"Content-Type\": \"application/json\"}"));
-        console(QStringLiteral("请求体: ") + maskSecrets(jsonText(body)));
+        console(QStringLiteral("请求体: ") + consoleBody(jsonText(body)));
 
         HttpRequest request = accountRequest(
             *this, "POST", QStringLiteral("/api/auth/login"), body, QStringLiteral("网络连接超时，请检查服务器是否运行"));
@@ -89,15 +89,15 @@ QCoro::Task<LoginResponse> AuthService::login(QString username, QString password
             throw Failure(messageMember(data).value_or(QStringLiteral("登录失败")));
         if (!data.is_object())
             throw Failure(QStringLiteral("服务器返回的数据格式错误"), Failure::Kind::Format);
-        console(QStringLiteral("登录响应完整数据: ") + maskSecrets(jsonText(data)));
+        console(QStringLiteral("登录响应完整数据: ") + consoleBody(jsonText(data)));
         const bool hasExpiresIn = data.contains("expiresIn");
         const bool hasExpires_in = data.contains("expires_in");
         console(QStringLiteral("检查expiresIn字段是否存在: ") + boolText(hasExpiresIn));
         console(QStringLiteral("检查expires_in字段是否存在: ") + boolText(hasExpires_in));
         if (hasExpiresIn)
-            console(QStringLiteral("expiresIn字段值: ") + jsonText(data["expiresIn"]));
+            console(QStringLiteral("expiresIn字段值: ") + consoleBody(jsonText(data["expiresIn"])));
         if (hasExpires_in)
-            console(QStringLiteral("expires_in字段值: ") + jsonText(data["expires_in"]));
+            console(QStringLiteral("expires_in字段值: ") + consoleBody(jsonText(data["expires_in"])));
 
         const auto tokenValue = textMember(data, "token");
         if (!tokenValue)
@@ -111,6 +111,7 @@ QCoro::Task<LoginResponse> AuthService::login(QString username, QString password
         } else if (const auto expires_in = integerMember(data, "expires_in")) {
             lifetime = *expires_in;
         }
+        lifetime = AuthToken::clampedLifetime(lifetime);
         console(QStringLiteral("最终使用的有效期: %1秒").arg(lifetime));
 
         const AuthToken token(*tokenValue, *tokenValue, textMember(data, "tokenType").value_or(QStringLiteral("Bearer")),
@@ -122,9 +123,12 @@ QCoro::Task<LoginResponse> AuthService::login(QString username, QString password
         co_await saveAuthState(provisional, token);
         console(QStringLiteral("开始调用 GET /api/auth/me 接口获取用户信息"));
         const User user = co_await getCurrentUserInfo();
-        console(QStringLiteral("通过 GET /api/auth/me 获取到的用户信息: ") + jsonText(user.toJson()));
-        co_await saveAuthState(user, token);
-        co_return LoginResponse{user, token};
+        console(QStringLiteral("通过 GET /api/auth/me 获取到的用户信息: ") + consoleBody(jsonText(user.toJson())));
+        // The look-up may have renewed the token (a short lifetime, or another request's 401):
+        // the newer token stays, not the one this sign-in began with.
+        const AuthToken current = m_token && m_token->accessToken != token.accessToken ? *m_token : token;
+        co_await saveAuthState(user, current);
+        co_return LoginResponse{user, current};
     } catch (const Failure &f) {
         console(QStringLiteral("=== 登录异常详情 ==="));
         console(QStringLiteral("异常类型: ") + f.kindName());
@@ -205,13 +209,13 @@ QCoro::Task<void> postForMessage(const AuthService *auth, MessageCall call, std:
         if (!data.is_object())
             throw std::runtime_error("unexpected response shape");
         if (response.statusCode == 200) {
-            console(call.name + QStringLiteral("响应数据: ") + maskSecrets(jsonText(data)));
+            console(call.name + QStringLiteral("响应数据: ") + consoleBody(jsonText(data)));
             const auto message = messageMember(data);
             if (message != call.success)
                 throw Failure(message.value_or(call.fallback));
             co_return;
         }
-        console(call.name + QStringLiteral("错误响应: ") + maskSecrets(jsonText(data)));
+        console(call.name + QStringLiteral("错误响应: ") + consoleBody(jsonText(data)));
         throw Failure(messageMember(data).value_or(call.fallback));
     } catch (const Failure &f) {
         console(call.errorLabel + f.printable());

@@ -5,20 +5,18 @@
 #include "preferences.h"
 #include "secure_store.h"
 
+#include <limits>
+
 namespace auth_parts {
 
 Json decodeBody(const HttpResponse &response)
 {
-    QString reason;
-    auto json = parseJson(response.text(), &reason);
-    if (!json)
-        throw Failure(QStringLiteral("服务器返回的数据格式错误"), Failure::Kind::Format);
-    return *json;
+    return decodeJson(response);
 }
 
 QString bodyText(const HttpResponse &response)
 {
-    return maskSecrets(response.text());
+    return response.consoleText();
 }
 
 std::optional<QString> textMember(const Json &json, const char *key)
@@ -51,6 +49,9 @@ std::optional<qint64> integerMember(const Json &json, const char *key)
         return std::nullopt;
     if (!it->is_number_integer())
         throw Failure(QStringLiteral("服务器返回的数据格式错误"), Failure::Kind::Format);
+    // Past the signed range the value would wrap to a negative number: it saturates instead.
+    if (it->is_number_unsigned() && it->get<quint64>() > quint64(std::numeric_limits<qint64>::max()))
+        return std::numeric_limits<qint64>::max();
     return it->get<qint64>();
 }
 
@@ -64,6 +65,7 @@ HttpRequest accountRequest(const AuthService &auth, QByteArray method, const QSt
     if (body)
         request.body = jsonBytes(*body);
     request.limit = auth.timings().accountLimit;
+    request.answerSize = AnswerSize::Account;
     request.timeoutMessage = std::move(timeoutMessage);
     return request;
 }

@@ -8,6 +8,8 @@
 #include "preferences.h"
 #include "secure_store.h"
 
+#include <limits>
+
 #include <QCoroTimer>
 
 using namespace auth_parts;
@@ -144,7 +146,10 @@ bool AuthService::isTokenExpiringSoon() const
     if (!m_tokenSavedAt)
         return true;
     const qint64 elapsed = m_tokenSavedAt->msecsTo(Clock::now()) / 1000;
-    const qint64 remaining = m_token->expiresIn - elapsed;
+    // Lifetimes are clamped to 30 days, but a stored save time can be any date: checked anyway.
+    qint64 remaining = 0;
+    if (__builtin_sub_overflow(m_token->expiresIn, elapsed, &remaining))
+        remaining = elapsed > 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
     console(QStringLiteral("Token状态: 已使用 %1秒, 总有效期 %2秒, 剩余 %3秒")
                 .arg(elapsed).arg(m_token->expiresIn).arg(remaining));
     return remaining < 300;

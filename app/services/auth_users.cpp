@@ -45,7 +45,7 @@ QCoro::Task<User> AuthService::getCurrentUserInfo()
             const Json data = decodeBody(response);
             if (!data.is_object())
                 throw Failure(QStringLiteral("服务器返回的数据格式错误"), Failure::Kind::Format);
-            console(QStringLiteral("获取用户信息成功: ") + maskSecrets(jsonText(data)));
+            console(QStringLiteral("获取用户信息成功: ") + consoleBody(jsonText(data)));
             found = userFromAnswer(data);
             console(QStringLiteral("用户ID: %1").arg(found->id));
         }
@@ -109,7 +109,7 @@ QCoro::Task<User> AuthService::getUserByUsername(QString username)
         const Json data = decodeBody(response);
         if (!data.is_object())
             throw Failure(QStringLiteral("服务器返回的数据格式错误"), Failure::Kind::Format);
-        console(QStringLiteral("根据用户名查询用户信息成功: ") + maskSecrets(jsonText(data)));
+        console(QStringLiteral("根据用户名查询用户信息成功: ") + consoleBody(jsonText(data)));
         co_return userFromAnswer(data);
     } catch (const Failure &f) {
         console(QStringLiteral("根据用户名查询用户信息失败: ") + f.printable());

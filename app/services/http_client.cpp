@@ -121,6 +121,17 @@ QString shownExcerpt(const QString &text, qsizetype maxChars)
     return out;
 }
 
+Json decodeJson(const HttpResponse &response)
+{
+    const QString text = response.text();
+    QString reason;
+    if (auto json = parseJson(text, &reason))
+        return std::move(*json);
+    console(QStringLiteral("JSON解析错误: ") + reason);
+    console(QStringLiteral("响应体: ") + consoleBody(text));
+    throw Failure(QStringLiteral("服务器返回的数据格式错误"), Failure::Kind::Format);
+}
+
 QString HttpResponse::consoleText() const
 {
     // Decoding a few bytes per shown character is enough; a long body is not decoded whole.

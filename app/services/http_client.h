@@ -1,6 +1,7 @@
 #pragma once
 // The one HTTP layer: every request of the client goes through send().
 #include "mirelune_export.h"
+#include "json.h"
 
 #include <QByteArray>
 #include <QList>
@@ -81,6 +82,10 @@ private:
 // Text from a peer made fit to show a person: markup dropped (script and style with their
 // content), white space runs as one space, cut after maxChars characters with "…".
 MIRELUNE_EXPORT QString shownExcerpt(const QString &text, qsizetype maxChars = 200);
+
+// The body decoded as JSON (at most kMaxJsonDepth deep). A body that is not JSON is written to the
+// console ("JSON解析错误: ", "响应体: ") and raised as Failure(kind Format, "服务器返回的数据格式错误").
+MIRELUNE_EXPORT Json decodeJson(const HttpResponse &response);
 
 // The message of an answer past its size limit.
 inline const QString kAnswerTooLarge = QStringLiteral("服务器返回的数据过大");

@@ -1,7 +1,5 @@
 #include "scripted_server.h"
 
-#include <QTimer>
-
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -131,6 +129,26 @@ void ScriptedServer::tryAnswer(QTcpSocket *socket)
             out += "Content-Type: " + response.contentType + "\r\n";
         for (const auto &[name, value] : response.headers)
             out += name + ": " + value + "\r\n";
+        switch (response.mode) {
+        case ScriptedResponse::Mode::StallAfterHeaders:
+            out += "Content-Length: " + QByteArray::number(response.streamBytes) + "\r\n\r\n";
+            socket->write(out + response.body);
+            return; // nothing more on this connection
+        case ScriptedResponse::Mode::Stream:
+            if (response.announceLength)
+                out += "Content-Length: " + QByteArray::number(response.streamBytes) + "\r\n";
+            else
+                out += "Connection: close\r\n"; // the body ends with the connection
+            socket->write(out + "\r\n");
+            startStream(socket, response);
+            return;
+        case ScriptedResponse::Mode::Endless:
+            socket->write(out + "Transfer-Encoding: chunked\r\n\r\n");
+            startStream(socket, response);
+            return;
+        default:
+            break;
+        }
         out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n\r\n";
         out += response.body;
         if (response.delayMs > 0) {
@@ -139,4 +157,42 @@ void ScriptedServer::tryAnswer(QTcpSocket *socket)
         }
         socket->write(out);
     }
+}
+
+void ScriptedServer::startStream(QTcpSocket *socket, const ScriptedResponse &response)
+{
+    // The body is made as it goes, a chunk per tick, and only while little is unsent: the peer
+    // itself never holds more than a few chunks.
+    const bool chunked = response.mode == ScriptedResponse::Mode::Endless;
+    const qint64 total = chunked ? -1 : response.streamBytes;
+    const QByteArray filler = response.filler.isEmpty() ? QByteArray("0") : response.filler;
+    QByteArray chunk;
+    while (chunk.size() < response.chunkBytes)
+        chunk += filler;
+    chunk.truncate(response.chunkBytes);
+    auto *timer = new QTimer(socket);
+    auto sent = std::make_shared<qint64>(0);
+    auto first = std::make_shared<QByteArray>(response.body);
+    QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, chunk, chunked, total, sent, first] {
+        if (socket->state() != QAbstractSocket::ConnectedState) {
+            timer->stop();
+            return;
+        }
+        if (socket->bytesToWrite() > 4 * chunk.size())
+            return;
+        QByteArray piece = first->isEmpty() ? chunk : *first;
+        first->clear();
+        if (total >= 0)
+            piece.truncate(qsizetype(std::min<qint64>(piece.size(), total - *sent)));
+        *sent += piece.size();
+        if (chunked)
+            socket->write(QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n");
+        else
+            socket->write(piece);
+        if (total >= 0 && *sent >= total) {
+            timer->stop();
+            socket->disconnectFromHost();
+        }
+    });
+    timer->start(response.tickMs);
 }

@@ -25,13 +25,50 @@ struct ScriptedResponse {
     QByteArray body;
     QByteArray contentType = "application/json";
     QList<QPair<QByteArray, QByteArray>> headers;
-    enum class Mode { Answer, Hang, Close } mode = Mode::Answer;
+    enum class Mode {
+        Answer,            // status, headers and body at once
+        Hang,              // reads the request, never answers
+        Close,             // drops the connection
+        Stream,            // body, then `filler` repeated up to `streamBytes` in all, a chunk per tick
+        Endless,           // chunked: body, then `filler` repeated forever, a chunk per tick
+        StallAfterHeaders, // status and headers (Content-Length `streamBytes`), body, then nothing
+    } mode = Mode::Answer;
     // The answer leaves this long after the request arrived (answers on other connections may overtake it).
     int delayMs = 0;
+    // Streaming: the whole length (Stream, StallAfterHeaders), whether Content-Length announces it
+    // (Stream), what fills the body, how much goes per tick, and the pause between ticks.
+    qint64 streamBytes = 0;
+    bool announceLength = true;
+    QByteArray filler = "0,";
+    int chunkBytes = 64 * 1024;
+    int tickMs = 1;
 
     static ScriptedResponse json(int status, const QByteArray &body) { return {status, body}; }
     static ScriptedResponse hang() { ScriptedResponse r; r.mode = Mode::Hang; return r; }
     static ScriptedResponse close() { ScriptedResponse r; r.mode = Mode::Close; return r; }
+    // `bytes` in all: `start`, then filler; with or without Content-Length.
+    static ScriptedResponse stream(qint64 bytes, const QByteArray &start = "[", bool announceLength = true)
+    {
+        ScriptedResponse r{200, start};
+        r.mode = Mode::Stream;
+        r.streamBytes = bytes;
+        r.announceLength = announceLength;
+        return r;
+    }
+    static ScriptedResponse endless(const QByteArray &start = "[")
+    {
+        ScriptedResponse r{200, start};
+        r.mode = Mode::Endless;
+        return r;
+    }
+    // Announces `announced` bytes, sends `start`, then waits forever.
+    static ScriptedResponse stallAfterHeaders(qint64 announced, const QByteArray &start = {})
+    {
+        ScriptedResponse r{200, start};
+        r.mode = Mode::StallAfterHeaders;
+        r.streamBytes = announced;
+        return r;
+    }
 };
 
 class ScriptedServer : public QObject
