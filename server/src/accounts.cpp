@@ -6,7 +6,8 @@ namespace mirelune {
 
 namespace {
 
-const char *kUserCols = "id, username, phone, email, avatar, is_admin, token_version, created_at, updated_at";
+const char *kUserCols =
+    "id, username, phone, email, avatar, is_admin, token_version, created_at, updated_at, kept_session, kept_version";
 
 Account readAccount(const Stmt &s) {
     Account u;
@@ -19,10 +20,25 @@ Account readAccount(const Stmt &s) {
     u.tokenVersion = s.i64(6);
     u.createdAt = s.i64(7);
     u.updatedAt = s.i64(8);
+    u.keptSession = s.optText(9);
+    u.keptVersion = s.optI64(10);
     return u;
 }
 
+int64_t count(Connection &c, const char *sql, const std::string &key, int64_t since) {
+    auto s = c.prepare(sql);
+    s.bind(key).bind(since);
+    return s.step() ? s.i64(0) : 0;
+}
+
+constexpr int64_t kDay = 86400;
+
 } // namespace
+
+bool Account::accepts(int64_t version, const std::string &session) const {
+    if (version == tokenVersion) return true;
+    return !session.empty() && keptSession == session && keptVersion == version;
+}
 
 std::optional<Account> AccountStore::byId(int64_t id) {
     auto s = c_.prepare(std::string("SELECT ") + kUserCols + " FROM users WHERE id=?");
@@ -99,8 +115,8 @@ std::optional<int64_t> AccountStore::resetPassword(const std::string &phone, con
     Tx tx(c_);
     std::optional<int64_t> v;
     {
-        auto s = c_.prepare("UPDATE users SET password_hash=?, token_version=token_version+1, updated_at=? "
-                            "WHERE phone=? RETURNING token_version");
+        auto s = c_.prepare("UPDATE users SET password_hash=?, token_version=token_version+1, kept_session=NULL, "
+                            "kept_version=NULL, updated_at=? WHERE phone=? RETURNING token_version");
         s.bind(passwordHash).bind(now).bind(phone);
         if (s.step()) v = s.i64(0);
         s.exec();
@@ -109,17 +125,55 @@ std::optional<int64_t> AccountStore::resetPassword(const std::string &phone, con
     return v;
 }
 
-std::optional<int64_t> AccountStore::changePassword(int64_t id, const std::string &passwordHash, int64_t now) {
+std::optional<int64_t> AccountStore::changePassword(int64_t id, const std::string &passwordHash,
+                                                    const std::string &session, int64_t sessionVersion, int64_t now) {
     Tx tx(c_);
     std::optional<int64_t> v;
     {
-        auto s = c_.prepare("UPDATE users SET password_hash=?, updated_at=? WHERE id=? RETURNING token_version");
-        s.bind(passwordHash).bind(now).bind(id);
+        auto s = c_.prepare("UPDATE users SET password_hash=?, token_version=token_version+1, kept_session=?, "
+                            "kept_version=?, updated_at=? WHERE id=? RETURNING token_version");
+        s.bind(passwordHash).bind(session).bind(sessionVersion).bind(now).bind(id);
         if (s.step()) v = s.i64(0);
         s.exec();
     }
     tx.commit();
     return v;
+}
+
+AccountStore::Attempt AccountStore::reserveSignIn(int64_t id, int64_t now, int maxFailures, int lockSeconds) {
+    Tx tx(c_);
+    int64_t failures = 0, pending = 0, since = now;
+    {
+        // A row older than the lock is forgotten, also checks a crash left pending.
+        auto s = c_.prepare("SELECT failures, pending, since FROM sign_in_failures WHERE user_id=?");
+        s.bind(id);
+        if (s.step() && now - s.i64(2) < lockSeconds) {
+            failures = s.i64(0);
+            pending = s.i64(1);
+            since = s.i64(2);
+        }
+    }
+    if (failures >= maxFailures) return Attempt::Locked;
+    if (failures + pending >= maxFailures) return Attempt::Busy;
+    c_.prepare("INSERT INTO sign_in_failures(user_id, failures, pending, since) VALUES(?,?,?,?) "
+               "ON CONFLICT(user_id) DO UPDATE SET failures=excluded.failures, pending=excluded.pending, "
+               "since=excluded.since")
+        .bind(id).bind(failures).bind(pending + 1).bind(since)
+        .exec();
+    tx.commit();
+    return Attempt::Reserved;
+}
+
+void AccountStore::finishSignIn(int64_t id, bool succeeded) {
+    Tx tx(c_);
+    c_.prepare(succeeded ? "UPDATE sign_in_failures SET failures=0, pending=CASE WHEN pending>0 THEN pending-1 ELSE 0 END "
+                           "WHERE user_id=?"
+                         : "UPDATE sign_in_failures SET failures=failures+1, "
+                           "pending=CASE WHEN pending>0 THEN pending-1 ELSE 0 END WHERE user_id=?")
+        .bind(id)
+        .exec();
+    c_.prepare("DELETE FROM sign_in_failures WHERE user_id=? AND failures=0 AND pending=0").bind(id).exec();
+    tx.commit();
 }
 
 AccountStore::Renamed AccountStore::updateProfile(int64_t id, const std::string &username,
@@ -157,14 +211,24 @@ void AccountStore::grantAdmin(const std::string &phone) {
     tx.commit();
 }
 
-CodeStore::Issued CodeStore::issue(const std::string &phone, const std::string &digest, int64_t now,
-                                   const Rules &rules) {
+CodeStore::Issued CodeStore::issue(const std::string &phone, const std::string &client, const std::string &digest,
+                                   int64_t now, const Rules &rules) {
     Tx tx(c_);
+    c_.prepare("DELETE FROM sms_sends WHERE sent_at<?").bind(now - kDay).exec();
+    if (count(c_, "SELECT COUNT(*) FROM sms_sends WHERE phone=? AND sent_at>?", phone, now - rules.resendGap) > 0)
+        return Issued::TooSoon;
+    if (count(c_, "SELECT COUNT(*) FROM sms_sends WHERE phone=? AND sent_at>?", phone, now - 3600) >= rules.perNumberHour)
+        return Issued::NumberHourly;
+    if (count(c_, "SELECT COUNT(*) FROM sms_sends WHERE phone=? AND sent_at>?", phone, now - kDay) >= rules.perNumberDay)
+        return Issued::NumberDaily;
+    if (count(c_, "SELECT COUNT(*) FROM sms_sends WHERE client=? AND sent_at>?", client, now - 60) >= rules.perClientMinute)
+        return Issued::ClientBusy;
     {
-        auto s = c_.prepare("SELECT sent_at FROM sms_codes WHERE phone=?");
-        s.bind(phone);
-        if (s.step() && now - s.i64(0) < rules.resendGap) return Issued::TooSoon;
+        auto s = c_.prepare("SELECT COUNT(*) FROM sms_sends WHERE sent_at>?");
+        s.bind(now - 60);
+        if (s.step() && s.i64(0) >= rules.perMinute) return Issued::AllBusy;
     }
+    c_.prepare("INSERT INTO sms_sends(phone, client, sent_at) VALUES(?,?,?)").bind(phone).bind(client).bind(now).exec();
     c_.prepare("INSERT INTO sms_codes(phone, code_hash, sent_at, expires_at, attempts) VALUES(?,?,?,?,0) "
                "ON CONFLICT(phone) DO UPDATE SET code_hash=excluded.code_hash, sent_at=excluded.sent_at, "
                "expires_at=excluded.expires_at, attempts=0")
@@ -177,13 +241,24 @@ CodeStore::Issued CodeStore::issue(const std::string &phone, const std::string &
 CodeStore::Checked CodeStore::consume(const std::string &phone, const std::string &digest, int64_t now,
                                       const Rules &rules) {
     Tx tx(c_);
+    c_.prepare("DELETE FROM code_failures WHERE failed_at<?").bind(now - 30 * kDay).exec();
+    if (count(c_, "SELECT COUNT(*) FROM code_failures WHERE phone=? AND failed_at>?", phone, now - kDay) >=
+            rules.failuresPerDay ||
+        count(c_, "SELECT COUNT(*) FROM code_failures WHERE phone=? AND failed_at>?", phone, now - 30 * kDay) >=
+            rules.failuresPer30Days) {
+        tx.commit();
+        return Checked::Locked;
+    }
     std::string hash;
     int64_t expires = 0;
     int attempts = 0;
     {
         auto s = c_.prepare("SELECT code_hash, expires_at, attempts FROM sms_codes WHERE phone=?");
         s.bind(phone);
-        if (!s.step()) return Checked::Missing;
+        if (!s.step()) {
+            tx.commit();
+            return Checked::Missing;
+        }
         hash = s.text(0);
         expires = s.i64(1);
         attempts = s.i32(2);
@@ -194,6 +269,7 @@ CodeStore::Checked CodeStore::consume(const std::string &phone, const std::strin
         return Checked::Missing;
     }
     if (!security::constantTimeEquals(hash, digest)) {
+        c_.prepare("INSERT INTO code_failures(phone, failed_at) VALUES(?,?)").bind(phone).bind(now).exec();
         if (attempts + 1 >= rules.maxAttempts)
             c_.prepare("DELETE FROM sms_codes WHERE phone=?").bind(phone).exec();
         else

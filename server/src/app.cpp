@@ -116,7 +116,7 @@ App::App(Config cfg, std::shared_ptr<Clock> clock, Gateways gateways)
     if (cfg_.dbPath.empty()) cfg_.dbPath = cfg_.dataDir + "/mirelune.db";
     if (!cfg_.dataDir.empty()) ::mkdir(cfg_.dataDir.c_str(), 0700);
     db_ = std::make_unique<Database>(cfg_.dbPath);
-    jwtKey_ = loadOrCreateKey(cfg_);
+    mac_ = std::make_unique<security::Mac>(loadOrCreateKey(cfg_));
     {
         auto c = db_->acquire();
         for (const auto &p : cfg_.adminPhones) AccountStore(*c).grantAdmin(p);

@@ -55,6 +55,12 @@ struct Config {
     int smsCodeTtl = 300;
     int smsResendGap = 60;
     int smsMaxAttempts = 5;
+    int smsPerNumberHour = 5;
+    int smsPerNumberDay = 10;
+    int smsPerClientMinute = 10;
+    int smsPerMinute = 60;
+    int codeFailuresPerDay = 10;
+    int codeFailuresPer30Days = 20;
     int loginMaxFailures = 5;
     int loginLockSeconds = 900;
 };

@@ -266,6 +266,39 @@ ALTER TABLE reminder_configs ADD COLUMN claimed_by TEXT;
 ALTER TABLE reminder_configs ADD COLUMN claimed_until INTEGER;
 CREATE TABLE data_versions (user_id INTEGER PRIMARY KEY, version INTEGER NOT NULL);
 )SQL",
+    // Limits that must hold across codes, requests and server restarts; the session a password
+    // change keeps.
+    R"SQL(
+CREATE TABLE sms_sends (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  phone TEXT NOT NULL,
+  client TEXT NOT NULL,
+  sent_at INTEGER NOT NULL
+);
+CREATE INDEX sms_sends_phone ON sms_sends(phone, sent_at);
+CREATE INDEX sms_sends_client ON sms_sends(client, sent_at);
+CREATE INDEX sms_sends_time ON sms_sends(sent_at);
+CREATE TABLE code_failures (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  phone TEXT NOT NULL,
+  failed_at INTEGER NOT NULL
+);
+CREATE INDEX code_failures_phone ON code_failures(phone, failed_at);
+CREATE INDEX code_failures_time ON code_failures(failed_at);
+CREATE TABLE sign_in_failures (
+  user_id INTEGER PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+  failures INTEGER NOT NULL,
+  pending INTEGER NOT NULL,
+  since INTEGER NOT NULL
+);
+ALTER TABLE users ADD COLUMN kept_session TEXT;
+ALTER TABLE users ADD COLUMN kept_version INTEGER;
+)SQL",
+    // The month view reads only the events whose month or repetition can put them in the month.
+    R"SQL(
+CREATE INDEX events_month ON events(user_id, lunar, month);
+CREATE INDEX events_repeat ON events(user_id, repeat_type);
+)SQL",
 };
 } // namespace
 

@@ -22,6 +22,9 @@ bool present(const Json &o, const char *k) { return o.contains(k) && !o[k].is_nu
 std::optional<int64_t> optInt(const Json &o, const char *k) {
     if (!present(o, k)) return std::nullopt;
     if (!o[k].is_number_integer()) bad(std::string("字段类型错误: ") + k + " 应为整数");
+    // get<int64_t>() would wrap an unsigned value above 2^63 into a negative one.
+    if (o[k].is_number_unsigned() && o[k].get<uint64_t>() > uint64_t(INT64_MAX))
+        bad(std::string("字段超出范围: ") + k);
     return o[k].get<int64_t>();
 }
 

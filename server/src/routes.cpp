@@ -7,25 +7,31 @@ namespace mirelune {
 
 int RouteContext::today() const { return cal::toLocal(now()).jd; }
 
-Account RouteContext::requireUser(const httplib::Request &req, Connection &c) {
+RouteContext::Caller RouteContext::requireCaller(const httplib::Request &req, Connection &c) {
     const std::string h = req.get_header_value("Authorization");
     if (h.empty()) throw HttpError(401, "未登录，请先登录");
     if (h.rfind("Bearer ", 0) != 0) throw HttpError(401, "Token无效，请重新登录");
-    auto r = security::verifyJwt(app.jwtKey(), h.substr(7), now());
+    const std::string token = h.substr(7);
+    const int64_t t = now();
+    if (auto hit = app.sessions().find(token, t)) return {std::move(hit->account), std::move(hit->claims)};
+    const uint64_t epoch = app.sessions().epoch();
+    auto r = security::verifyJwt(app.mac(), token, t);
     if (r.error == security::JwtError::Expired) throw HttpError(401, "Token已过期，请重新登录");
     if (r.error != security::JwtError::None) throw HttpError(401, "Token无效，请重新登录");
     auto u = AccountStore(c).byId(r.claims.userId);
-    if (!u || u->tokenVersion != r.claims.tokenVersion) throw HttpError(401, "Token已失效，请重新登录");
-    return *u;
+    if (!u || !u->accepts(r.claims.tokenVersion, r.claims.session)) throw HttpError(401, "Token已失效，请重新登录");
+    app.sessions().store(token, {*u, r.claims, 0}, epoch, t);
+    return {std::move(*u), std::move(r.claims)};
 }
 
-std::string RouteContext::issueToken(const Account &u) {
+std::string RouteContext::issueToken(const Account &u, const std::string &session) {
     security::Claims cl;
     cl.userId = u.id;
     cl.iat = now();
     cl.exp = cl.iat + app.config().tokenLifetime;
     cl.tokenVersion = u.tokenVersion;
-    return security::signJwt(app.jwtKey(), cl, std::to_string(u.id));
+    cl.session = session;
+    return security::signJwt(app.mac(), cl, std::to_string(u.id));
 }
 
 } // namespace mirelune

@@ -17,9 +17,15 @@ public:
     int64_t now() const { return app.clock().now(); }
     int today() const;
 
+    struct Caller {
+        Account account;
+        security::Claims claims;
+    };
     // The account behind the bearer token, or HttpError 401.
-    Account requireUser(const httplib::Request &req, Connection &c);
-    std::string issueToken(const Account &u);
+    Caller requireCaller(const httplib::Request &req, Connection &c);
+    Account requireUser(const httplib::Request &req, Connection &c) { return requireCaller(req, c).account; }
+    // A token for a session: a new one at sign-in, the caller's own at renewal.
+    std::string issueToken(const Account &u, const std::string &session);
 
     // HttpError and storage failures become JSON answers, never a crash.
     template <class F> static httplib::Server::Handler wrap(F f) {

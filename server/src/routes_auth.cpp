@@ -3,8 +3,6 @@
 #include "routes.h"
 #include "security.h"
 
-#include <mutex>
-#include <unordered_map>
 
 namespace mirelune {
 
@@ -39,9 +37,10 @@ void checkNewPassword(const std::string &p) {
     if (!hasLetterAndDigit(p)) throw HttpError(400, "密码必须包含字母和数字");
 }
 
-void checkUsername(const std::string &name) {
+// Sign-up asks for at least three characters; the profile form also takes two (most Chinese names).
+void checkUsername(const std::string &name, size_t shortest) {
     const size_t n = utf8Length(name);
-    if (n < 3 || n > 20) throw HttpError(400, "用户名长度应为3-20位");
+    if (n < shortest || n > 20) throw HttpError(400, "用户名长度应为" + std::to_string(shortest) + "-20位");
     if (name.find('\'') != std::string::npos || name.find('<') != std::string::npos)
         throw HttpError(400, "输入包含非法字符");
 }
@@ -52,31 +51,43 @@ bool validEmail(const std::string &e) {
            e.find('.', at) != std::string::npos && e.back() != '.' && e.find(' ') == std::string::npos;
 }
 
+std::string newSession() { return security::randomHex(12); }
+
 struct AuthRoutes {
     RouteContext &ctx;
-
-    // Failed sign-ins per account name, for the temporary lock.
-    struct LoginFailures {
-        int count = 0;
-        int64_t since = 0;
-    };
-    std::mutex loginMu;
-    std::unordered_map<std::string, LoginFailures> loginFailures;
 
     explicit AuthRoutes(RouteContext &c) : ctx(c) {}
 
     CodeStore::Rules codeRules() const {
         const auto &cfg = ctx.app.config();
-        return {cfg.smsCodeTtl, cfg.smsResendGap, cfg.smsMaxAttempts};
+        CodeStore::Rules r;
+        r.ttl = cfg.smsCodeTtl;
+        r.resendGap = cfg.smsResendGap;
+        r.maxAttempts = cfg.smsMaxAttempts;
+        r.perNumberHour = cfg.smsPerNumberHour;
+        r.perNumberDay = cfg.smsPerNumberDay;
+        r.perClientMinute = cfg.smsPerClientMinute;
+        r.perMinute = cfg.smsPerMinute;
+        r.failuresPerDay = cfg.codeFailuresPerDay;
+        r.failuresPer30Days = cfg.codeFailuresPer30Days;
+        return r;
     }
 
     std::string digest(const std::string &phone, const std::string &code) const {
-        return security::codeDigest(ctx.app.jwtKey(), phone, code);
+        return security::codeDigest(ctx.app.mac(), phone, code);
     }
 
     void consumeCode(Connection &c, const std::string &phone, const std::string &code) {
-        if (CodeStore(c).consume(phone, digest(phone, code), ctx.now(), codeRules()) != CodeStore::Checked::Ok)
-            throw HttpError(400, "验证码错误或已过期");
+        switch (CodeStore(c).consume(phone, digest(phone, code), ctx.now(), codeRules())) {
+        case CodeStore::Checked::Ok:
+            return;
+        case CodeStore::Checked::Locked:
+            throw HttpError(429, "验证码错误次数过多，请稍后再试");
+        case CodeStore::Checked::Wrong:
+        case CodeStore::Checked::Missing:
+            break;
+        }
+        throw HttpError(400, "验证码错误或已过期");
     }
 
     void sendSms(const httplib::Request &req, httplib::Response &res) {
@@ -87,8 +98,20 @@ struct AuthRoutes {
         if (!matchesPhone(phone)) throw HttpError(400, "请输入有效的手机号");
         auto c = ctx.app.db().acquire();
         const std::string code = security::randomDigits(6);
-        if (CodeStore(*c).issue(phone, digest(phone, code), ctx.now(), codeRules()) != CodeStore::Issued::Ok)
+        switch (CodeStore(*c).issue(phone, req.remote_addr, digest(phone, code), ctx.now(), codeRules())) {
+        case CodeStore::Issued::Ok:
+            break;
+        case CodeStore::Issued::TooSoon:
             throw HttpError(429, "验证码发送过于频繁，请稍后再试");
+        case CodeStore::Issued::NumberHourly:
+            throw HttpError(429, "该手机号获取验证码过于频繁，请1小时后再试");
+        case CodeStore::Issued::NumberDaily:
+            throw HttpError(429, "该手机号今日获取验证码次数已达上限，请明天再试");
+        case CodeStore::Issued::ClientBusy:
+            throw HttpError(429, "请求过于频繁，请稍后再试");
+        case CodeStore::Issued::AllBusy:
+            throw HttpError(429, "短信服务繁忙，请稍后再试");
+        }
         ctx.app.gateways().sms->sendCode(phone, code);
         replyMessage(res, 200, "验证码发送成功");
     }
@@ -100,7 +123,7 @@ struct AuthRoutes {
         const std::string password = text(b, "password", "请输入密码");
         const std::string phone = text(b, "phoneNumber", "请输入有效的手机号");
         const std::string code = text(b, "verificationCode", "请输入6位数字验证码");
-        checkUsername(username);
+        checkUsername(username, 3);
         checkNewPassword(password);
         if (!matchesPhone(phone)) throw HttpError(400, "请输入有效的手机号");
         if (!allDigits(code, 6)) throw HttpError(400, "请输入6位数字验证码");
@@ -123,32 +146,33 @@ struct AuthRoutes {
         if (name.empty() || password.empty()) throw HttpError(400, "用户名和密码不能为空");
         if (utf8Length(name) > 50 || utf8Length(password) > 50) throw HttpError(400, "用户名或密码过长");
         const auto &cfg = ctx.app.config();
-        {
-            std::lock_guard lk(loginMu);
-            auto it = loginFailures.find(name);
-            if (it != loginFailures.end()) {
-                if (ctx.now() - it->second.since >= cfg.loginLockSeconds) loginFailures.erase(it);
-                else if (it->second.count >= cfg.loginMaxFailures)
-                    throw HttpError(429, "登录失败次数过多，请15分钟后再试");
-            }
-        }
         auto c = ctx.app.db().acquire();
-        auto cred = AccountStore(*c).forSignIn(name);
-        const bool ok =
-            cred ? security::verifyPassword(cred->passwordHash, password) : (security::dummyVerify(password), false);
-        if (!ok) {
-            std::lock_guard lk(loginMu);
-            auto &f = loginFailures[name];
-            if (f.count == 0) f.since = ctx.now();
-            ++f.count;
+        AccountStore accounts(*c);
+        auto cred = accounts.forSignIn(name);
+        if (!cred) {
+            security::dummyVerify(password);
             throw HttpError(401, "用户名或密码错误");
         }
-        {
-            std::lock_guard lk(loginMu);
-            loginFailures.erase(name);
+        // The try is counted before the slow check, so parallel tries cannot all slip under the limit.
+        switch (accounts.reserveSignIn(cred->account.id, ctx.now(), cfg.loginMaxFailures, cfg.loginLockSeconds)) {
+        case AccountStore::Attempt::Reserved:
+            break;
+        case AccountStore::Attempt::Locked:
+            throw HttpError(429, "登录失败次数过多，请15分钟后再试");
+        case AccountStore::Attempt::Busy:
+            throw HttpError(429, "登录尝试过于频繁，请稍后再试");
         }
+        bool ok = false;
+        try {
+            ok = security::verifyPassword(cred->passwordHash, password);
+        } catch (...) {
+            accounts.finishSignIn(cred->account.id, false);
+            throw;
+        }
+        accounts.finishSignIn(cred->account.id, ok);
+        if (!ok) throw HttpError(401, "用户名或密码错误");
         Json j;
-        j["token"] = ctx.issueToken(cred->account);
+        j["token"] = ctx.issueToken(cred->account, newSession());
         j["tokenType"] = "Bearer";
         j["expiresIn"] = cfg.tokenLifetime;
         j["userId"] = cred->account.id;
@@ -159,9 +183,10 @@ struct AuthRoutes {
 
     void refresh(const httplib::Request &req, httplib::Response &res) {
         auto c = ctx.app.db().acquire();
-        Account u = ctx.requireUser(req, *c);
+        auto caller = ctx.requireCaller(req, *c);
         Json j;
-        j["token"] = ctx.issueToken(u);
+        j["token"] = ctx.issueToken(caller.account,
+                                    caller.claims.session.empty() ? newSession() : caller.claims.session);
         j["tokenType"] = "Bearer";
         j["expiresIn"] = ctx.app.config().tokenLifetime;
         j["message"] = "Token刷新成功";
@@ -184,14 +209,16 @@ struct AuthRoutes {
         checkNewPassword(password);
         auto c = ctx.app.db().acquire();
         consumeCode(*c, phone, code);
-        if (!AccountStore(*c).resetPassword(phone, security::hashPassword(password), ctx.now()))
-            throw HttpError(404, "该手机号未注册");
+        const bool known = AccountStore(*c).resetPassword(phone, security::hashPassword(password), ctx.now()).has_value();
+        ctx.app.sessions().invalidateAll();
+        if (!known) throw HttpError(404, "该手机号未注册");
         replyMessage(res, 200, "密码重置成功");
     }
 
     void profile(const httplib::Request &req, httplib::Response &res) {
         auto c = ctx.app.db().acquire();
-        Account u = ctx.requireUser(req, *c);
+        auto caller = ctx.requireCaller(req, *c);
+        const Account &u = caller.account;
         Json b = bodyObject(req);
         onlyKeys(b, {"username", "email", "oldPassword", "newPassword"});
         auto username = optText(b, "username");
@@ -207,17 +234,22 @@ struct AuthRoutes {
             checkNewPassword(*newPw);
             auto hash = accounts.passwordHash(u.id);
             if (!hash || !security::verifyPassword(*hash, *oldPw)) throw HttpError(400, "原密码错误");
-            accounts.changePassword(u.id, security::hashPassword(*newPw), ctx.now());
+            // Every other session of the account ends; the one that made the change goes on.
+            std::string session = caller.claims.session;
+            if (session.empty()) session = newSession(); // a token from before sessions had ids: none is kept
+            accounts.changePassword(u.id, security::hashPassword(*newPw), session, caller.claims.tokenVersion, ctx.now());
+            ctx.app.sessions().invalidateAll();
             message = "密码修改成功";
         }
         if (username || emailGiven) {
             const std::string newName = username.value_or(u.username);
-            checkUsername(newName);
+            checkUsername(newName, 2);
             std::optional<std::string> newEmail = emailGiven ? email : u.email;
             if (newEmail && newEmail->empty()) newEmail.reset();
             if (newEmail && !validEmail(*newEmail)) throw HttpError(400, "邮箱格式不正确");
-            if (accounts.updateProfile(u.id, newName, newEmail, ctx.now()) == AccountStore::Renamed::NameTaken)
-                throw HttpError(409, "用户名已存在");
+            const auto renamed = accounts.updateProfile(u.id, newName, newEmail, ctx.now());
+            ctx.app.sessions().invalidateAll();
+            if (renamed == AccountStore::Renamed::NameTaken) throw HttpError(409, "用户名已存在");
         }
         auto updated = accounts.byId(u.id);
         if (!updated) throw HttpError(401, "Token已失效，请重新登录");
@@ -230,6 +262,7 @@ struct AuthRoutes {
         auto c = ctx.app.db().acquire();
         Account u = ctx.requireUser(req, *c);
         AccountStore(*c).remove(u.id);
+        ctx.app.sessions().invalidateAll();
         ctx.app.listCache().invalidate(u.id);
         replyMessage(res, 200, "账号已注销");
     }

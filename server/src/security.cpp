@@ -1,11 +1,11 @@
 #include "security.h"
 
 #include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-#include <sodium.h>
 
+#include <algorithm>
+#include <semaphore>
 #include <stdexcept>
+#include <thread>
 
 namespace mirelune::security {
 
@@ -13,7 +13,29 @@ void init() {
     if (sodium_init() < 0) throw std::runtime_error("libsodium failed to start");
 }
 
+int hashSlots() {
+    static const int n = std::clamp(int(std::thread::hardware_concurrency()) / 2, 1, 4);
+    return n;
+}
+
+namespace {
+
+std::counting_semaphore<64> &hashGate() {
+    static std::counting_semaphore<64> gate(hashSlots());
+    return gate;
+}
+
+struct HashSlot {
+    HashSlot() { hashGate().acquire(); }
+    ~HashSlot() { hashGate().release(); }
+    HashSlot(const HashSlot &) = delete;
+    HashSlot &operator=(const HashSlot &) = delete;
+};
+
+} // namespace
+
 std::string hashPassword(const std::string &password) {
+    HashSlot slot;
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                           crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
@@ -22,6 +44,7 @@ std::string hashPassword(const std::string &password) {
 }
 
 bool verifyPassword(const std::string &hash, const std::string &password) {
+    HashSlot slot;
     return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 
@@ -48,16 +71,20 @@ std::string randomDigits(int n) {
     return s;
 }
 
-static std::string hmacSha256(const std::string &key, const std::string &data) {
-    unsigned char out[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    HMAC(EVP_sha256(), key.data(), int(key.size()), reinterpret_cast<const unsigned char *>(data.data()),
-         data.size(), out, &len);
-    return std::string(reinterpret_cast<char *>(out), len);
+Mac::Mac(const std::string &key) {
+    crypto_auth_hmacsha256_init(&keyed_, reinterpret_cast<const unsigned char *>(key.data()), key.size());
 }
 
-std::string codeDigest(const std::string &key, const std::string &phone, const std::string &code) {
-    return base64UrlEncode(hmacSha256(key, "sms:" + phone + ":" + code));
+std::string Mac::operator()(const std::string &data) const {
+    crypto_auth_hmacsha256_state st = keyed_;
+    unsigned char out[crypto_auth_hmacsha256_BYTES];
+    crypto_auth_hmacsha256_update(&st, reinterpret_cast<const unsigned char *>(data.data()), data.size());
+    crypto_auth_hmacsha256_final(&st, out);
+    return std::string(reinterpret_cast<char *>(out), sizeof(out));
+}
+
+std::string codeDigest(const Mac &mac, const std::string &phone, const std::string &code) {
+    return base64UrlEncode(mac("sms:" + phone + ":" + code));
 }
 
 bool constantTimeEquals(const std::string &a, const std::string &b) {
@@ -110,18 +137,19 @@ std::optional<std::string> base64UrlDecode(const std::string &in) {
 
 static const std::string kHeader = base64UrlEncode(R"({"alg":"HS256","typ":"JWT"})");
 
-std::string signJwt(const std::string &key, const Claims &c, const std::string &subject) {
+std::string signJwt(const Mac &mac, const Claims &c, const std::string &subject) {
     nlohmann::ordered_json p;
     p["sub"] = subject;
     p["userId"] = c.userId;
     p["iat"] = c.iat;
     p["exp"] = c.exp;
     p["tv"] = c.tokenVersion;
+    if (!c.session.empty()) p["sid"] = c.session;
     std::string signingInput = kHeader + "." + base64UrlEncode(p.dump());
-    return signingInput + "." + base64UrlEncode(hmacSha256(key, signingInput));
+    return signingInput + "." + base64UrlEncode(mac(signingInput));
 }
 
-JwtResult verifyJwt(const std::string &key, const std::string &token, int64_t now) {
+JwtResult verifyJwt(const Mac &mac, const std::string &token, int64_t now) {
     JwtResult r;
     if (token.size() > 4096) return r;
     auto d1 = token.find('.');
@@ -132,7 +160,7 @@ JwtResult verifyJwt(const std::string &key, const std::string &token, int64_t no
     if (token.compare(0, d1, kHeader) != 0) return r;
     auto sig = base64UrlDecode(token.substr(d2 + 1));
     if (!sig) return r;
-    if (!constantTimeEquals(*sig, hmacSha256(key, token.substr(0, d2)))) {
+    if (!constantTimeEquals(*sig, mac(token.substr(0, d2)))) {
         r.error = JwtError::BadSignature;
         return r;
     }
@@ -142,7 +170,9 @@ JwtResult verifyJwt(const std::string &key, const std::string &token, int64_t no
     if (!j.is_object()) return r;
     for (const char *k : {"userId", "iat", "exp", "tv"})
         if (!j.contains(k) || !j[k].is_number_integer()) return r;
-    r.claims = {j["userId"].get<int64_t>(), j["iat"].get<int64_t>(), j["exp"].get<int64_t>(), j["tv"].get<int64_t>()};
+    if (j.contains("sid") && !j["sid"].is_string()) return r;
+    r.claims = {j["userId"].get<int64_t>(), j["iat"].get<int64_t>(), j["exp"].get<int64_t>(), j["tv"].get<int64_t>(),
+                j.value("sid", std::string())};
     r.error = now >= r.claims.exp ? JwtError::Expired : JwtError::None;
     return r;
 }

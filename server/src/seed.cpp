@@ -1,4 +1,5 @@
 // Demo account: enough varied data that every screen of the client has something real to show.
+#include "accounts.h"
 #include "security.h"
 #include "server.h"
 #include "store.h"
@@ -180,9 +181,8 @@ bool restoreDemoPassword(App &app, const std::string &phone, const std::string &
         hash = s.text(0);
     }
     if (security::verifyPassword(hash, password)) return false;
-    auto s = c->prepare("UPDATE users SET password_hash=?, token_version=token_version+1, updated_at=? WHERE phone=?");
-    s.bind(security::hashPassword(password)).bind(app.clock().now()).bind(phone);
-    s.step();
+    AccountStore(*c).resetPassword(phone, security::hashPassword(password), app.clock().now());
+    app.sessions().invalidateAll();
     return true;
 }
 

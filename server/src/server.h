@@ -4,6 +4,8 @@
 #include "db.h"
 #include "gateways.h"
 #include "guarded_server.h"
+#include "security.h"
+#include "session_cache.h"
 
 #include <condition_variable>
 #include <memory>
@@ -95,7 +97,8 @@ public:
     Database &db() { return *db_; }
     const Config &config() const { return cfg_; }
     Clock &clock() { return *clock_; }
-    const std::string &jwtKey() const { return jwtKey_; }
+    const security::Mac &mac() const { return *mac_; }
+    SessionCache &sessions() { return sessions_; }
     ListCache &listCache() { return listCache_; }
     Gateways &gateways() { return gw_; }
 
@@ -108,7 +111,7 @@ private:
     std::shared_ptr<Clock> clock_;
     Gateways gw_;
     std::unique_ptr<Database> db_;
-    std::string jwtKey_;
+    std::unique_ptr<security::Mac> mac_; // keyed with the token signing key
     std::unique_ptr<GuardedServer> backend_, content_;
     std::thread backendThread_, contentThread_, dispatchThread_;
     std::mutex stopMu_;
@@ -119,6 +122,7 @@ private:
     int64_t dispatchPass_ = 0;
     std::unique_ptr<RouteContext> routes_;
     ListCache listCache_;
+    SessionCache sessions_;
 };
 
 // Seeds the demo account with events, delivery and usage records. Returns false when it exists.

@@ -95,7 +95,8 @@ TEST(Auth, WholeAccountFlow) {
     ASSERT_EQ(gone.status, 200);
     EXPECT_EQ(s.get("/api/auth/me", token3).status, 401);
     EXPECT_EQ(s.post("/api/auth/login", Json{{"username", kPhone}, {"password", "reset2024x"}}).status, 401);
-    // The number is free again.
+    // The number is free again (after the minute between two codes, which outlives the code it counts).
+    s.clock().advance(61);
     EXPECT_FALSE(s.signUp(kPhone).empty());
 }
 
@@ -222,4 +223,67 @@ TEST(Auth, UserListIsForAdministrators) {
     EXPECT_EQ(self.json["phone"], "13500000001");
     EXPECT_EQ(s.get("/api/user/findByUsername?username=13500000009", user).status, 404);
     EXPECT_EQ(s.get("/api/user/findByUsername?username=13500000001", admin).status, 200);
+}
+
+TEST(Auth, PasswordChangeEndsOtherSessionsOnly) {
+    TestServer s;
+    const std::string phone = "13912346666";
+    const std::string mine = s.signUp(phone, "first1234");
+    const std::string other = s.login(phone, "first1234");
+    ASSERT_EQ(s.get("/api/auth/me", other).status, 200);
+
+    ASSERT_EQ(s.put("/api/auth/profile", Json{{"oldPassword", "first1234"}, {"newPassword", "second1234"}}, mine).status, 200);
+    EXPECT_EQ(s.get("/api/auth/me", mine).status, 200) << "the session that made the change goes on";
+    auto ended = s.get("/api/auth/me", other);
+    EXPECT_EQ(ended.status, 401);
+    EXPECT_EQ(ended.json["message"], "Token已失效，请重新登录");
+    EXPECT_EQ(s.post("/api/auth/refresh", Json::object(), other).status, 401);
+
+    // The kept session renews, and may change the password again; the other stays ended.
+    auto renewed = s.post("/api/auth/refresh", Json::object(), mine);
+    ASSERT_EQ(renewed.status, 200);
+    const std::string mine2 = renewed.json["token"];
+    EXPECT_EQ(s.get("/api/auth/me", mine2).status, 200);
+    ASSERT_EQ(s.put("/api/auth/profile", Json{{"oldPassword", "second1234"}, {"newPassword", "third1234"}}, mine).status, 200);
+    EXPECT_EQ(s.get("/api/auth/me", mine).status, 200);
+    EXPECT_EQ(s.get("/api/auth/me", mine2).status, 401) << "a renewal is a token of its own time";
+    EXPECT_EQ(s.get("/api/auth/me", other).status, 401);
+    const std::string fresh = s.login(phone, "third1234");
+    EXPECT_EQ(s.get("/api/auth/me", fresh).status, 200);
+
+    // A reset by SMS ends every session, the kept one too.
+    s.clock().advance(61);
+    ASSERT_EQ(s.post("/api/auth/send-sms", Json{{"phoneNumber", phone}}).status, 200);
+    ASSERT_EQ(s.post("/api/auth/reset-password",
+                     Json{{"phoneNumber", phone}, {"verificationCode", s.lastCode(phone)}, {"newPassword", "fourth1234"}})
+                  .status,
+              200);
+    EXPECT_EQ(s.get("/api/auth/me", mine).status, 401);
+    EXPECT_EQ(s.get("/api/auth/me", fresh).status, 401);
+}
+
+TEST(Auth, ProfileNames) {
+    TestServer s;
+    const std::string token = s.signUp("13912345555");
+    struct Case {
+        const char *name;
+        std::string username;
+        int status;
+        const char *message; // nullptr: the new name is shown
+    };
+    const std::vector<Case> cases = {
+        {"two Chinese characters", "小王", 200, nullptr},
+        {"twenty characters", "一二三四五六七八九十一二三四五六七八九十", 200, nullptr},
+        {"two letters", "ab", 200, nullptr},
+        {"one character", "王", 400, "用户名长度应为2-20位"},
+        {"twenty-one characters", std::string(21, 'a'), 400, "用户名长度应为2-20位"},
+        {"quote", "小'王", 400, "输入包含非法字符"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = s.put("/api/auth/profile", Json{{"username", c.username}}, token);
+        EXPECT_EQ(r.status, c.status) << r.body;
+        if (c.message) EXPECT_EQ(r.json["message"], c.message);
+        else EXPECT_EQ(s.get("/api/auth/me", token).json["username"], c.username);
+    }
 }

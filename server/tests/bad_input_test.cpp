@@ -97,6 +97,12 @@ TEST(BadInput, RefusedWithChineseMessage) {
         {"profile bad email", "PUT", "/api/auth/profile", R"({"username":"好名字","email":"not-an-email"})", A, 400},
         {"feedback bad type", "POST", "/api/feedback", R"({"type":"spam","content":"x","contact":null})", A, 400},
         {"feedback empty", "POST", "/api/feedback", R"({"type":"bug","content":"","contact":null})", A, 400},
+        {"lunar month 2^64-1 (was stored as -1, a leap month)", "POST", "/api/event/create",
+         R"({"title":"x","lunarMonth":18446744073709551615,"lunarDay":1})", A, 400},
+        {"solar day 2^63", "POST", "/api/event/create", R"({"title":"x","solarMonth":1,"solarDay":9223372036854775808})", A, 400},
+        {"category 2^64-1", "POST", "/api/event/create", withKey(valid, "category", uint64_t(-1)).dump(), A, 400},
+        {"reminder days 2^63+1", "POST", "/api/event/create",
+         withReminder(withKey(reminderConfig(0, "09:00", 1, 0, 0, 0), "reminderDays", uint64_t(1) << 63 | 1)).dump(), A, 400},
         {"body too large", "POST", "/api/event/create", withKey(valid, "description", std::string(70000, 'a')).dump(), A, 413},
     };
     for (const auto &c : cases) {

@@ -36,7 +36,7 @@ TestServer::TestServer(Config cfg, std::shared_ptr<Gateways> gateways) {
         cfg.dbPath = pgBase_ + join + "options=-csearch_path%3D" + schema_;
     }
     cfg.dispatchLoop = false;
-    cfg.threads = 8;
+    if (cfg.threads == 0) cfg.threads = 8;
     cal::useTimeZone(cfg.timeZone);
     clock_ = std::make_shared<ManualClock>(startTime());
     lines_ = std::make_shared<std::vector<std::string>>();
