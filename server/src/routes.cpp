@@ -13,14 +13,18 @@ RouteContext::Caller RouteContext::requireCaller(const httplib::Request &req, Co
     if (h.rfind("Bearer ", 0) != 0) throw HttpError(401, "Token无效，请重新登录");
     const std::string token = h.substr(7);
     const int64_t t = now();
-    if (auto hit = app.sessions().find(token, t)) return {std::move(hit->account), std::move(hit->claims)};
+    // Instances sharing a PostgreSQL database cannot tell each other about a password change in
+    // time: there the account row is read every time.
+    const bool cached = !c.postgres();
+    if (cached)
+        if (auto hit = app.sessions().find(token, t)) return {std::move(hit->account), std::move(hit->claims)};
     const uint64_t epoch = app.sessions().epoch();
     auto r = security::verifyJwt(app.mac(), token, t);
     if (r.error == security::JwtError::Expired) throw HttpError(401, "Token已过期，请重新登录");
     if (r.error != security::JwtError::None) throw HttpError(401, "Token无效，请重新登录");
     auto u = AccountStore(c).byId(r.claims.userId);
     if (!u || !u->accepts(r.claims.tokenVersion, r.claims.session)) throw HttpError(401, "Token已失效，请重新登录");
-    app.sessions().store(token, {*u, r.claims, 0}, epoch, t);
+    if (cached) app.sessions().store(token, {*u, r.claims, 0}, epoch, t);
     return {std::move(*u), std::move(r.claims)};
 }
 
