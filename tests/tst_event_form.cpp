@@ -565,17 +565,15 @@ private Q_SLOTS:
         QStringList selected;
         QStringList today;
         int days = 0;
-        for (const QVariant &row : picker->rows()) {
-            for (const QVariant &cell : row.toList()) {
-                const QVariantMap c = cell.toMap();
-                if (c.value("day").toInt() == 0)
-                    continue;
-                ++days;
-                if (c.value("selected").toBool())
-                    selected << c.value("day").toString();
-                if (c.value("today").toBool())
-                    today << c.value("day").toString();
-            }
+        for (const int cell : picker->cells()) {
+            const int day = cell & 0xFF;
+            if (day == 0)
+                continue;
+            ++days;
+            if (cell & DatePickerState::kSelected)
+                selected << QString::number(day);
+            if (cell & DatePickerState::kToday)
+                today << QString::number(day);
         }
         const QString got = QStringLiteral("s%1 t%2 n%3 m%4")
                                 .arg(selected.join(QLatin1Char(',')), today.join(QLatin1Char(',')))

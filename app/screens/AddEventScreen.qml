@@ -87,6 +87,7 @@ Page {
             }
             EventFormView {
                 id: formView
+                objectName: "eventFormView"
                 anchors.fill: parent
                 anchors.margins: 20
                 form: screenState.form

@@ -2,7 +2,6 @@
 
 #include "calendar_math.h"
 #include "clock.h"
-#include "date_formatter.h"
 #include "lunar_form_dates.h"
 
 #include <algorithm>
@@ -141,29 +140,24 @@ QStringList DatePickerState::weekdayLabels() const
             QStringLiteral("五"), QStringLiteral("六"), QStringLiteral("日")};
 }
 
-QVariantList DatePickerState::rows() const
+QList<int> DatePickerState::cells() const
 {
     const int year = shownYear();
-    QVariantList rows;
+    QList<int> cells;
+    cells.reserve(m_grid.size() * 7);
     for (const QList<int> &week : m_grid) {
-        QVariantList cells;
         for (int day : week) {
-            const bool selected = day > 0
+            int cell = day;
+            if (day > 0
                 && (m_yearChoice ? m_working.year == *m_yearChoice && m_working.month == m_monthChoice && m_working.day == day
-                                 : m_working.month == m_monthChoice && day == m_dayChoice);
-            const bool today = day > 0 && year == m_today.year && m_monthChoice == m_today.month && day == m_today.day;
-            QString label;
-            if (day > 0)
-                label = m_lunar ? LunarFormDates::monthName(m_monthChoice) + DateFormatter::formatLunarDay(day)
-                                : QStringLiteral("%1月%2日").arg(std::abs(m_monthChoice)).arg(day);
-            cells.append(QVariantMap{{QStringLiteral("day"), day},
-                                     {QStringLiteral("selected"), selected},
-                                     {QStringLiteral("today"), today},
-                                     {QStringLiteral("label"), label}});
+                                 : m_working.month == m_monthChoice && day == m_dayChoice))
+                cell |= kSelected;
+            if (day > 0 && year == m_today.year && m_monthChoice == m_today.month && day == m_today.day)
+                cell |= kToday;
+            cells.append(cell);
         }
-        rows.append(QVariant(cells));
     }
-    return rows;
+    return cells;
 }
 
 void DatePickerState::chooseYearIndex(int index)

@@ -23,8 +23,11 @@ class MIRELUNE_EXPORT DatePickerState : public QObject
     Q_PROPERTY(QStringList monthLabels READ monthLabels NOTIFY changed)
     Q_PROPERTY(int monthIndex READ monthIndex NOTIFY changed)
     Q_PROPERTY(QStringList weekdayLabels READ weekdayLabels CONSTANT)
-    // Rows of seven cells: {"day": n or 0 for blank, "selected", "today", "label"}.
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    // The week rows as one list of cells, seven a row: the day number (0 for a blank cell),
+    // plus kSelected and kToday as flags.
+    Q_PROPERTY(QList<int> cells READ cells NOTIFY changed)
+    Q_PROPERTY(int selectedFlag READ selectedFlag CONSTANT)
+    Q_PROPERTY(int todayFlag READ todayFlag CONSTANT)
     Q_PROPERTY(int dayChoice READ dayChoice NOTIFY changed)
 
 public:
@@ -43,7 +46,11 @@ public:
     QStringList monthLabels() const;
     int monthIndex() const { return int(m_monthValues.indexOf(m_monthChoice)); }
     QStringList weekdayLabels() const;
-    QVariantList rows() const;
+    static constexpr int kSelected = 0x100;
+    static constexpr int kToday = 0x200;
+    QList<int> cells() const;
+    int selectedFlag() const { return kSelected; }
+    int todayFlag() const { return kToday; }
     int dayChoice() const { return m_dayChoice; }
 
     // Index 0 is "不选年份".

@@ -133,55 +133,51 @@ Popup {
                 border.color: Theme.channelBorder
             }
 
-            Column {
+            // One light item per cell (a disc with its number); one mouse area for the grid.
+            Grid {
                 id: rows
                 width: parent.width
+                columns: 7
                 Repeater {
-                    model: dialog.picker ? dialog.picker.rows : []
-                    Row {
-                        required property var modelData
-                        width: rows.width
+                    model: dialog.picker ? dialog.picker.cells : []
+                    Rectangle {
+                        required property int modelData
+                        readonly property int day: modelData & 0xFF
+                        readonly property bool selected: (modelData & dialog.picker.selectedFlag) !== 0
+                        readonly property bool today: (modelData & dialog.picker.todayFlag) !== 0
+                        width: rows.width / 7
                         height: 36
-                        Repeater {
-                            model: parent.modelData
-                            Item {
-                                id: cell
-                                required property var modelData
-                                width: rows.width / 7
-                                height: 36
-                                Rectangle {
-                                    anchors.centerIn: parent
-                                    width: 32
-                                    height: 32
-                                    radius: 16
-                                    visible: cell.modelData.day > 0 && (cell.modelData.selected || cell.modelData.today)
-                                    color: cell.modelData.selected ? Theme.formAccent
-                                         : Qt.rgba(Theme.formAccent.r, Theme.formAccent.g, Theme.formAccent.b, 0.1)
-                                }
-                                Text {
-                                    anchors.centerIn: parent
-                                    visible: cell.modelData.day > 0
-                                    text: cell.modelData.day
-                                    font.pixelSize: 14
-                                    font.bold: cell.modelData.selected || cell.modelData.today
-                                    color: cell.modelData.selected ? Theme.white
-                                         : cell.modelData.today ? Theme.formAccent : Theme.text
-                                    Accessible.ignored: true
-                                }
-                                MouseArea {
-                                    anchors.fill: parent
-                                    enabled: cell.modelData.day > 0
-                                    onClicked: {
-                                        dialog.picker.tapDay(cell.modelData.day)
-                                        grid.forceActiveFocus()
-                                    }
-                                }
-                                Accessible.role: Accessible.Cell
-                                Accessible.name: cell.modelData.label
-                                Accessible.selected: cell.modelData.selected
-                            }
+                        color: "transparent"
+                        Rectangle {
+                            anchors.centerIn: parent
+                            width: 32
+                            height: 32
+                            radius: 16
+                            visible: parent.selected || parent.today
+                            color: parent.selected ? Theme.formAccent
+                                 : Qt.rgba(Theme.formAccent.r, Theme.formAccent.g, Theme.formAccent.b, 0.1)
+                        }
+                        Text {
+                            anchors.centerIn: parent
+                            text: parent.day > 0 ? parent.day : ""
+                            font.pixelSize: 14
+                            font.bold: parent.selected || parent.today
+                            color: parent.selected ? Theme.white : parent.today ? Theme.formAccent : Theme.text
+                            Accessible.role: Accessible.Cell
+                            Accessible.name: text
+                            Accessible.selected: parent.selected
                         }
                     }
+                }
+            }
+            MouseArea {
+                anchors.fill: rows
+                onClicked: (mouse) => {
+                    const index = Math.floor(mouse.y / 36) * 7 + Math.floor(mouse.x / (rows.width / 7))
+                    const cells = dialog.picker.cells
+                    if (index >= 0 && index < cells.length && (cells[index] & 0xFF) > 0)
+                        dialog.picker.tapDay(cells[index] & 0xFF)
+                    grid.forceActiveFocus()
                 }
             }
         }

@@ -659,20 +659,27 @@ ColumnLayout {
         const time = view.form.timeOf(entryId)
         if (time.hour === undefined)
             return // not two whole numbers: the entry keeps its text
-        timePicker.entryId = entryId
-        timePicker.openAt(time.hour, time.minute)
+        // Made on first use: most saves never open it.
+        timePickerLoader.active = true
+        const picker = timePickerLoader.item
+        picker.entryId = entryId
+        picker.openAt(time.hour, time.minute)
     }
 
     DatePickerDialog {
         id: datePicker
+        objectName: "datePicker"
         onConfirmed: view.form.applyDatePicker(picker)
         // Focus goes back to the date box, never into a text field.
         onClosed: dateBox.forceActiveFocus()
     }
 
-    TimePickerDialog {
-        id: timePicker
-        property int entryId: -1
-        onConfirmed: (hour, minute) => view.form.setReminderTime(entryId, hour, minute)
+    Loader {
+        id: timePickerLoader
+        active: false
+        sourceComponent: TimePickerDialog {
+            property int entryId: -1
+            onConfirmed: (hour, minute) => view.form.setReminderTime(entryId, hour, minute)
+        }
     }
 }
