@@ -2,6 +2,8 @@
 #include "event_json.h"
 #include "routes.h"
 
+#include <algorithm>
+
 namespace mirelune {
 
 using namespace http;
@@ -11,6 +13,25 @@ namespace {
 constexpr int64_t kMaxEventsPerUser = 20000;
 
 int64_t pathId(const httplib::Request &req) { return std::stoll(req.matches[1].str()); }
+
+// Lunar month numbers (ordinary and leap alike) of the lunar months that overlap [first, last];
+// nullopt outside the lunar table, where every lunar event is a candidate.
+std::optional<std::vector<int>> lunarMonthsWithin(int first, int last) {
+    auto y1 = cal::lunarYearOf(first), y2 = cal::lunarYearOf(last);
+    if (!y1 || !y2) return std::nullopt;
+    std::vector<int> months;
+    for (int y = *y1; y <= *y2; ++y)
+        for (int m = 1; m <= 12; ++m)
+            for (int month : {m, -m}) {
+                auto start = cal::lunarToJd(y, month, 1);
+                if (!start) continue;
+                auto end = cal::lunarToJd(y, month, 30);
+                if (!end) end = cal::lunarToJd(y, month, 29);
+                if (*start <= last && end && *end >= first && std::find(months.begin(), months.end(), m) == months.end())
+                    months.push_back(m);
+            }
+    return months;
+}
 
 struct EventRoutes {
     RouteContext &ctx;
@@ -37,28 +58,15 @@ struct EventRoutes {
                                 (filter.daily ? "d" : "-") + "|" +
                                 (filter.category ? std::to_string(*filter.category) : "") + "|" + filter.search;
         const uint64_t version = ctx.app.dataVersion(*c, u.id);
-        ListCache::Ids all = cache.find(key, version);
+        ListCache::Ids all = cache.find(u.id, key, version);
         if (!all) {
             all = std::make_shared<const std::vector<int64_t>>(events.listIds(u.id, filter));
-            cache.store(key, version, all);
+            cache.store(u.id, key, version, all);
         }
         const int64_t total = int64_t(all->size());
-        // The page is assembled from cached entries; each is rendered once per change and day.
-        std::string content = "[";
-        for (int64_t i = page * size; i < total && i < (page + 1) * size; ++i) {
-            const int64_t id = (*all)[size_t(i)];
-            auto json = cache.findEvent(id, version, todayJd);
-            if (!json) {
-                auto e = events.find(id, u.id);
-                if (!e) continue;
-                json = std::make_shared<const std::string>(
-                    eventJson(*e, events.detail(*e), todayJd).dump(-1, ' ', false, Json::error_handler_t::replace));
-                cache.storeEvent(id, version, todayJd, json);
-            }
-            if (content.size() > 1) content += ",";
-            content += *json;
-        }
-        content += "]";
+        std::vector<int64_t> ids;
+        for (int64_t i = page * size; i < total && i < (page + 1) * size; ++i) ids.push_back((*all)[size_t(i)]);
+        const std::string content = renderedArray(events, u.id, ids, version, todayJd);
         const int64_t pages = (total + size - 1) / size;
         std::string out = "{\"content\":" + content + ",\"page\":" + std::to_string(page) +
                           ",\"size\":" + std::to_string(size) + ",\"totalElements\":" + std::to_string(total) +
@@ -66,6 +74,46 @@ struct EventRoutes {
                           (page + 1 < pages ? "true" : "false") + ",\"hasPrevious\":" + (page > 0 ? "true" : "false") + "}";
         res.status = 200;
         res.set_content(out, "application/json; charset=utf-8");
+    }
+
+    // The events as a JSON array, from cached entries; each is rendered once per change and day.
+    std::string renderedArray(EventStore &events, int64_t userId, const std::vector<int64_t> &ids, uint64_t version,
+                              int todayJd) {
+        auto &cache = ctx.app.listCache();
+        auto found = cache.findEvents(userId, ids, version, todayJd);
+        std::string out = "[";
+        for (size_t i = 0; i < ids.size(); ++i) {
+            auto json = found[i];
+            if (!json) {
+                auto e = events.find(ids[i], userId);
+                if (!e) continue;
+                json = std::make_shared<const std::string>(
+                    eventJson(*e, events.detail(*e), todayJd).dump(-1, ' ', false, Json::error_handler_t::replace));
+                cache.storeEvent(userId, ids[i], version, todayJd, json);
+            }
+            if (out.size() > 1) out += ",";
+            out += *json;
+        }
+        return out + "]";
+    }
+
+    // Which of the user's events fall on which day of a month; computed from the events that can
+    // (by month, or by a repetition shorter than a year), kept per version of the user's events.
+    ListCache::Month month(Connection &c, int64_t userId, int year, int month, bool daily, uint64_t version) {
+        auto &cache = ctx.app.listCache();
+        const std::string key = "m|" + std::to_string(year) + "|" + std::to_string(month) + (daily ? "|d" : "|-");
+        if (auto m = cache.findMonth(userId, key, version)) return m;
+        const int first = cal::jdFromCivil(year, month, 1);
+        const int last = first + cal::daysInMonth(year, month) - 1;
+        auto out = std::make_shared<MonthOccurrences>();
+        for (const auto &e : EventStore(c).monthCandidates(userId, daily, month, lunarMonthsWithin(first, last))) {
+            const auto rule = e.rule();
+            for (auto o = cal::nextOccurrence(rule, first); o && *o <= last; o = cal::nextOccurrence(rule, *o + 1))
+                out->days[size_t(*o - first + 1)].push_back(e.id);
+        }
+        for (auto &d : out->days) std::sort(d.begin(), d.end());
+        cache.storeMonth(userId, key, version, out);
+        return out;
     }
 
     Json rendered(EventStore &events, int64_t id, int64_t userId) {
@@ -117,20 +165,10 @@ struct EventRoutes {
         const int year = int(intParam(req, "year", std::nullopt, 1900, 2100));
         const int month = int(intParam(req, "month", std::nullopt, 1, 12));
         const bool daily = boolParam(req, "showDailyData", true);
-        const int first = cal::jdFromCivil(year, month, 1);
-        const int last = first + cal::daysInMonth(year, month) - 1;
-        std::vector<bool> marked(32, false);
-        for (const auto &e : EventStore(*c).calendarCandidates(u.id, daily)) {
-            const auto rule = e.rule();
-            auto o = cal::nextOccurrence(rule, first);
-            while (o && *o <= last) {
-                marked[size_t(*o - first + 1)] = true;
-                o = cal::nextOccurrence(rule, *o + 1);
-            }
-        }
+        auto m = this->month(*c, u.id, year, month, daily, ctx.app.dataVersion(*c, u.id));
         Json days = Json::array();
         for (int d = 1; d <= 31; ++d)
-            if (marked[size_t(d)]) days.push_back(d);
+            if (!m->days[size_t(d)].empty()) days.push_back(d);
         reply(res, 200, Json{{"year", year}, {"month", month}, {"days", days}});
     }
 
@@ -142,15 +180,12 @@ struct EventRoutes {
         const int day = int(intParam(req, "day", std::nullopt, 1, 31));
         const bool daily = boolParam(req, "showDailyData", true);
         if (day > cal::daysInMonth(year, month)) throw HttpError(400, "参数无效: day");
-        const int jd = cal::jdFromCivil(year, month, day);
-        Json arr = Json::array();
-        const int todayJd = ctx.today();
+        const uint64_t version = ctx.app.dataVersion(*c, u.id);
+        auto m = this->month(*c, u.id, year, month, daily, version);
         EventStore events(*c);
-        for (const auto &e : events.calendarCandidates(u.id, daily)) {
-            auto o = cal::nextOccurrence(e.rule(), jd);
-            if (o && *o == jd) arr.push_back(eventJson(e, events.detail(e), todayJd));
-        }
-        reply(res, 200, arr);
+        res.status = 200;
+        res.set_content(renderedArray(events, u.id, m->days[size_t(day)], version, ctx.today()),
+                        "application/json; charset=utf-8");
     }
 };
 

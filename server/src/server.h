@@ -4,6 +4,7 @@
 #include "db.h"
 #include "gateways.h"
 #include "guarded_server.h"
+#include "list_cache.h"
 #include "security.h"
 #include "session_cache.h"
 
@@ -18,56 +19,6 @@
 namespace mirelune {
 
 class RouteContext;
-
-// Ordered event ids of list queries, per user, dropped whenever that user's events change.
-// Saves scanning and counting the whole index for every page of a long list.
-class ListCache {
-public:
-    using Ids = std::shared_ptr<const std::vector<int64_t>>;
-    uint64_t version(int64_t user) {
-        std::lock_guard lk(mu_);
-        return versions_[user];
-    }
-    void invalidate(int64_t user) {
-        std::lock_guard lk(mu_);
-        ++versions_[user];
-    }
-    Ids find(const std::string &key, uint64_t version) {
-        std::lock_guard lk(mu_);
-        auto it = lists_.find(key);
-        return it != lists_.end() && it->second.first == version ? it->second.second : nullptr;
-    }
-    // `version` must be read before the query that produced `ids`.
-    void store(const std::string &key, uint64_t version, Ids ids) {
-        std::lock_guard lk(mu_);
-        if (lists_.size() >= 512) lists_.clear();
-        lists_[key] = {version, std::move(ids)};
-    }
-
-    // Rendered list entries, valid for one version of the user's events and one day.
-    std::shared_ptr<const std::string> findEvent(int64_t id, uint64_t version, int today) {
-        std::lock_guard lk(mu_);
-        auto it = events_.find(id);
-        if (it == events_.end() || it->second.version != version || it->second.today != today) return nullptr;
-        return it->second.json;
-    }
-    void storeEvent(int64_t id, uint64_t version, int today, std::shared_ptr<const std::string> json) {
-        std::lock_guard lk(mu_);
-        if (events_.size() >= 50000) events_.clear();
-        events_[id] = {version, today, std::move(json)};
-    }
-
-private:
-    struct Rendered {
-        uint64_t version;
-        int today;
-        std::shared_ptr<const std::string> json;
-    };
-    std::mutex mu_;
-    std::unordered_map<int64_t, Rendered> events_;
-    std::unordered_map<int64_t, uint64_t> versions_;
-    std::unordered_map<std::string, std::pair<uint64_t, Ids>> lists_;
-};
 
 struct DispatchStats {
     int configsFired = 0;

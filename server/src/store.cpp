@@ -244,11 +244,24 @@ bool EventStore::refreshSortKeys(int64_t userId, int todayJd) {
     return true;
 }
 
-std::vector<EventRow> EventStore::calendarCandidates(int64_t userId, bool daily) {
+std::vector<EventRow> EventStore::monthCandidates(int64_t userId, bool daily, int solarMonth,
+                                                  const std::optional<std::vector<int>> &lunarMonths) {
+    // Three index reads (events_repeat, then events_month twice) rather than one OR.
+    const std::string cols = std::string("SELECT ") + kEventColumns + " FROM events WHERE user_id=? AND ";
+    const char *shortRepeat = "repeat_type IN ('DAILY','WEEKLY','MONTHLY')";
+    std::string sql = cols + shortRepeat + " AND (is_daily=0 OR ?) UNION ALL " + cols +
+                      "lunar=0 AND month=? AND NOT " + shortRepeat + " UNION ALL " + cols + "lunar=1 AND NOT " +
+                      shortRepeat;
+    if (lunarMonths) {
+        sql += " AND month IN (0";
+        for (size_t i = 0; i < lunarMonths->size(); ++i) sql += ",?,?";
+        sql += ")";
+    }
+    auto s = c_.prepare(sql);
+    s.bind(userId).bind(daily).bind(userId).bind(solarMonth).bind(userId);
+    if (lunarMonths)
+        for (int m : *lunarMonths) s.bind(m).bind(-m);
     std::vector<EventRow> rows;
-    auto s = c_.prepare(std::string("SELECT ") + kEventColumns +
-                        " FROM events WHERE user_id=? AND (is_daily=0 OR ?) ORDER BY id");
-    s.bind(userId).bind(daily);
     while (s.step()) rows.push_back(readEventRow(s));
     return rows;
 }

@@ -104,8 +104,11 @@ public:
     std::vector<int64_t> listIds(int64_t userId, const ListFilter &f);
     // Recomputes list positions that went stale when their next date passed; true when any changed.
     bool refreshSortKeys(int64_t userId, int todayJd);
-    // Every event of the user that may show in a month view.
-    std::vector<EventRow> calendarCandidates(int64_t userId, bool daily);
+    // The events of the user that may fall in a solar month: those of that month, the lunar ones of
+    // the lunar months overlapping it (a leap month and its ordinary month alike; all lunar ones
+    // when `lunarMonths` is nullopt), and those repeating daily, weekly or monthly.
+    std::vector<EventRow> monthCandidates(int64_t userId, bool daily, int solarMonth,
+                                          const std::optional<std::vector<int>> &lunarMonths);
 
     // The version of a user's events shared by every instance on a PostgreSQL database: each write
     // moves it inside its own transaction, and cached pages are kept per version. (One instance on

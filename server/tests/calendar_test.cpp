@@ -1,5 +1,9 @@
 // Calendar dots and day lists for lunar and repeating events, across month ends and leap months.
+#include "calendar.h"
 #include "test_server.h"
+
+#include <map>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -95,4 +99,63 @@ TEST(Calendar, DayEventsAndDailySwitch) {
     EXPECT_EQ(r.json[0]["lunarDay"], 15);
     EXPECT_FALSE(r.json[0].contains("lunarYear"));
     EXPECT_EQ(s.get("/api/event/calendar/events?year=2030&month=2&day=30", token).status, 400);
+}
+
+// The month view reads only the events that can fall in the month; every occurrence of every kind
+// of event must still be found. Expected days come from the recurrence rules over all events.
+TEST(Calendar, MonthViewFindsEveryOccurrence) {
+    TestServer s;
+    const std::string token = s.signUp("13912343333");
+    const std::vector<Json> events = {
+        lunarEvent("闰三月", std::nullopt, -3, 5, "YEARLY"),
+        lunarEvent("三月", std::nullopt, 3, 5, "YEARLY"),
+        lunarEvent("腊月三十", std::nullopt, 12, 30, "YEARLY"),
+        lunarEvent("正月初一一次", 2031, 1, 1),
+        lunarEvent("农历每月十五", 2030, 1, 15, "MONTHLY"),
+        lunarEvent("农历隔年", 2030, 8, 15, "YEARLY", 2),
+        lunarEvent("冬月无年", std::nullopt, 11, 20),
+        solarEvent("二月二十九", 2028, 2, 29, "YEARLY"),
+        solarEvent("每月三十一", 2030, 1, 31, "MONTHLY"),
+        solarEvent("每季度", 2030, 2, 10, "MONTHLY", 3),
+        solarEvent("每周", 2030, 3, 4, "WEEKLY"),
+        solarEvent("隔周", 2030, 3, 5, "WEEKLY", 2),
+        solarEvent("每三天", 2030, 3, 1, "DAILY", 3),
+        solarEvent("每天", 2030, 3, 1, "DAILY"),
+        solarEvent("一次", 2031, 7, 7),
+        solarEvent("无年每年", std::nullopt, 12, 25),
+        solarEvent("隔两年", 2029, 6, 1, "YEARLY", 3),
+    };
+    std::vector<std::pair<int64_t, cal::DateRule>> rules;
+    for (const auto &e : events) {
+        auto r = s.post("/api/event/create", e, token);
+        ASSERT_EQ(r.status, 200) << r.body;
+        cal::DateRule rule;
+        rule.lunar = e["lunarMonth"].is_number();
+        const char *y = rule.lunar ? "lunarYear" : "solarYear";
+        if (e[y].is_number()) rule.year = e[y].get<int>();
+        rule.month = e[rule.lunar ? "lunarMonth" : "solarMonth"].get<int>();
+        rule.day = e[rule.lunar ? "lunarDay" : "solarDay"].get<int>();
+        rule.repeat = *cal::parseRepeat(e["repeatType"].get<std::string>());
+        rule.interval = e["repeatInterval"].get<int>();
+        // Made on 2030-03-01 (lunar year 2030 begins in February).
+        rule.anchorYear = 2030;
+        rules.emplace_back(r.json["id"].get<int64_t>(), rule);
+    }
+    for (int y = 2030; y <= 2032; ++y)
+        for (int m = 1; m <= 12; ++m) {
+            const int first = cal::jdFromCivil(y, m, 1), last = first + cal::daysInMonth(y, m) - 1;
+            std::map<int, std::set<int64_t>> expected;
+            for (const auto &[id, rule] : rules)
+                for (auto o = cal::nextOccurrence(rule, first); o && *o <= last; o = cal::nextOccurrence(rule, *o + 1))
+                    expected[*o - first + 1].insert(id);
+            for (int d = 1; d <= last - first + 1; ++d) {
+                SCOPED_TRACE(std::to_string(y) + "-" + std::to_string(m) + "-" + std::to_string(d));
+                auto r = s.get("/api/event/calendar/events?year=" + std::to_string(y) + "&month=" + std::to_string(m) +
+                                   "&day=" + std::to_string(d),
+                               token);
+                std::set<int64_t> got;
+                for (const auto &e : r.json) got.insert(e["id"].get<int64_t>());
+                EXPECT_EQ(expected[d], got);
+            }
+        }
 }
