@@ -441,6 +441,20 @@ private Q_SLOTS:
         key(Qt::Key_Escape);
         QTRY_VERIFY(!find(QStringLiteral("日期")));
         QCOMPARE(Services::navigator()->current(), QStringLiteral("AddEventScreen"));
+        // An open drop-down list too.
+        QVERIFY(focus(QStringLiteral("重复设置")));
+        key(Qt::Key_Return);
+        QTRY_VERIFY(find(QStringLiteral("自定义间隔")));
+        key(Qt::Key_Escape);
+        QTRY_VERIFY(!find(QStringLiteral("自定义间隔")));
+        QCOMPARE(Services::navigator()->current(), QStringLiteral("AddEventScreen"));
+        // Enter in the open list picks the highlighted option.
+        key(Qt::Key_Return);
+        QTRY_VERIFY(find(QStringLiteral("自定义间隔")));
+        key(Qt::Key_Down);
+        key(Qt::Key_Return);
+        QTRY_VERIFY(!find(QStringLiteral("自定义间隔")));
+        QTRY_COMPARE(accessibleOf(find(QStringLiteral("重复设置")))->property("description").toString(), QStringLiteral("每天"));
     }
 
     void editShowsTheEventAndSavesIt()

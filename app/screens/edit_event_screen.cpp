@@ -10,6 +10,7 @@
 #include "services.h"
 
 #include <QPointer>
+#include <limits>
 
 namespace {
 
@@ -148,7 +149,9 @@ void EditEventScreenState::initializeFormData()
         console(QStringLiteral("后端提醒配置为空，不设置默认配置"));
     for (const ReminderConfig &c : configs) {
         const QStringList channels = channelsOf(c);
-        reminders.append({int(c.id.value_or(reminders.size() + 1)), int(c.reminderDays.value_or(0)),
+        // Ids only name entries inside the form; one that does not fit counts like a missing one.
+        const bool usableId = c.id && *c.id > 0 && *c.id <= std::numeric_limits<int>::max();
+        reminders.append({usableId ? int(*c.id) : int(reminders.size() + 1), int(c.reminderDays.value_or(0)),
                           c.reminderTime.value_or(QStringLiteral("09:00")), int(c.reminderOrder.value_or(1)), channels});
     }
     m_form->reminders()->reset(std::move(reminders));

@@ -18,14 +18,17 @@ ComboBox {
     topPadding: label !== "" ? 16 : 0
     Accessible.name: label !== "" ? label : displayText
     Accessible.description: displayText
-    // Enter opens the list; inside it Enter picks the highlighted item (the control's own key).
-    Keys.onReturnPressed: (event) => openOrPass(event)
-    Keys.onEnterPressed: (event) => openOrPass(event)
-    function openOrPass(event) {
-        if (popup.visible)
+    // Enter opens the list; inside it Enter picks the highlighted item (the control's own key,
+    // which acts on release: opening on release too keeps that release from closing it again).
+    Keys.onReturnPressed: (event) => event.accepted = !popup.visible
+    Keys.onEnterPressed: (event) => event.accepted = !popup.visible
+    Keys.onReleased: (event) => {
+        if ((event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter) || popup.visible) {
             event.accepted = false
-        else
-            popup.open()
+            return
+        }
+        popup.open()
+        event.accepted = true
     }
 
     component Mark: Rectangle {
