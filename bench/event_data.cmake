@@ -4,3 +4,9 @@ if(TARGET mirelune_app)
   add_executable(bench_event_data ${CMAKE_CURRENT_LIST_DIR}/bench_event_data.cpp)
   target_link_libraries(bench_event_data PRIVATE mirelune_app benchmark::benchmark)
 endif()
+
+# The largest answer each endpoint accepts: time on the UI thread (a timed executable).
+if(TARGET mirelune_app)
+  add_executable(answer_limits_bench ${CMAKE_CURRENT_LIST_DIR}/answer_limits_bench.cpp)
+  target_link_libraries(answer_limits_bench PRIVATE mirelune_app)
+endif()

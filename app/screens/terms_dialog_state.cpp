@@ -28,7 +28,7 @@ QCoro::Task<std::optional<Json>> TermsDialogState::fetchTermsContent(QString url
         const HttpResponse response = co_await HttpClient::send(std::move(request));
         if (response.statusCode != 200)
             throw Failure(QStringLiteral("HTTP %1").arg(response.statusCode));
-        std::optional<Json> document = parseJson(response.text());
+        std::optional<Json> document = response.takeJson();
         if (document && document->is_null())
             co_return std::nullopt;
         if (!document || !document->is_object())

@@ -67,8 +67,7 @@ Json ApiService::handleResponse(const HttpResponse &response)
     if (status == 403)
         throw Failure(QStringLiteral("没有权限执行此操作"));
 
-    const QString text = response.text();
-    if (const auto json = parseJson(text)) {
+    if (const auto json = response.takeJson()) {
         if (json->is_object()) {
             if (const auto message = messageMember(*json))
                 throw Failure(shownExcerpt(*message));
@@ -76,6 +75,7 @@ Json ApiService::handleResponse(const HttpResponse &response)
         }
     }
     // An error page is shown to a person: its words only, and not all of them.
+    const QString text = response.text();
     const QString shown = shownExcerpt(text);
     if (shown.isEmpty())
         throw Failure(QStringLiteral("请求失败: %1").arg(status));

@@ -30,7 +30,7 @@ Json contentData(const HttpResponse &response, const QString &defaultMessage)
 {
     // A JSON answer without a charset is UTF-8 (RFC 8259); read as Latin-1, as the status-blind
     // rule for other types has it, every Chinese character of an article would be garbled.
-    auto decoded = parseJson(response.text());
+    auto decoded = response.takeJson();
     if (!decoded)
         throw Failure(QStringLiteral("内容站点返回的数据格式错误"), Failure::Kind::Format);
     if (!decoded->is_object())

@@ -3,7 +3,9 @@
 #include "console.h"
 #include "failure.h"
 
+#include <QCoroFuture>
 #include <QCoroNetworkReply>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -121,14 +123,24 @@ QString shownExcerpt(const QString &text, qsizetype maxChars)
     return out;
 }
 
+std::optional<Json> HttpResponse::takeJson(QString *error) const
+{
+    if (decoded && !decoded->taken) {
+        decoded->taken = true;
+        if (error)
+            *error = decoded->error;
+        return std::move(decoded->json);
+    }
+    return parseJson(text(), error);
+}
+
 Json decodeJson(const HttpResponse &response)
 {
-    const QString text = response.text();
     QString reason;
-    if (auto json = parseJson(text, &reason))
+    if (auto json = response.takeJson(&reason))
         return std::move(*json);
     console(QStringLiteral("JSON解析错误: ") + reason);
-    console(QStringLiteral("响应体: ") + consoleBody(text));
+    console(QStringLiteral("响应体: ") + response.consoleText());
     throw Failure(QStringLiteral("服务器返回的数据格式错误"), Failure::Kind::Format);
 }
 
@@ -265,5 +277,19 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     for (const auto &pair : reply->rawHeaderPairs())
         response.headers.append(pair);
     response.body = std::move(body);
+    if (response.body.size() >= HttpResponse::kDecodeOffThreadBytes) {
+        // The worker gets its own copy of the (shared) body and headers; the document it builds
+        // is moved back.
+        HttpResponse raw;
+        raw.headers = response.headers;
+        raw.body = response.body;
+        QFuture<HttpResponse::Decoded> decoding = QtConcurrent::run([raw] {
+            HttpResponse::Decoded d;
+            d.json = parseJson(raw.text(), &d.error);
+            return d;
+        });
+        HttpResponse::Decoded d = co_await decoding;
+        response.decoded = std::make_shared<HttpResponse::Decoded>(std::move(d));
+    }
     co_return response;
 }

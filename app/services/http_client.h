@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QCoroTask>
 #include <chrono>
+#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -32,6 +33,20 @@ struct MIRELUNE_EXPORT HttpResponse {
     QString text() const;
     // The body for a console line: at most its first 1,000 characters, secrets masked.
     QString consoleText() const;
+    // The body decoded as JSON (see parseJson); nullopt, with the reason, when it is not JSON.
+    // A large body was decoded off the UI thread when it arrived; that document is handed over
+    // (moved, not copied) the first time.
+    std::optional<Json> takeJson(QString *error = nullptr) const;
+
+    // Bodies from this size on are decoded by a worker thread: on the UI thread a few hundred
+    // kilobytes of JSON already take longer than a frame may.
+    static constexpr qsizetype kDecodeOffThreadBytes = 64 * 1024;
+    struct Decoded {
+        std::optional<Json> json;
+        QString error;
+        bool taken = false;
+    };
+    std::shared_ptr<Decoded> decoded;
 };
 
 // How much an answer may hold, by what the endpoint returns.
