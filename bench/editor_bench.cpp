@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -42,15 +43,28 @@ void BM_SaveBody10x10(benchmark::State &state)
 }
 BENCHMARK(BM_SaveBody10x10);
 
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// The last toNextFrame's CPU time on this thread (all of the work is here: the software
+// renderer draws a forced frame on the calling thread), which other processes do not inflate.
+double g_lastCpuMs = 0;
+
 // Milliseconds from act() to a rendered frame. The frame is forced (grabWindow polishes, syncs
 // and renders at once), so the render loop's frame pacing does not count.
 double toNextFrame(QQuickWindow *window, const std::function<void()> &act)
 {
     QElapsedTimer timer;
+    const double cpu0 = threadCpuMs();
     timer.start();
     act();
     const QImage frame = window->grabWindow();
     const double ms = timer.nsecsElapsed() / 1e6;
+    g_lastCpuMs = threadCpuMs() - cpu0;
     Q_UNUSED(frame);
     QCoreApplication::processEvents(); // whatever the act left queued, outside the timing
     return ms;
@@ -90,12 +104,14 @@ int screenTimings(int argc, char *argv[])
     const QString add = Navigator::screenUrl(QStringLiteral("AddEventScreen"));
 
     const int runs = argc > 1 ? std::max(3, std::atoi(argv[1])) : 15;
-    QList<double> emptyMs, addMs, pickerMs, reopenMs;
+    QList<double> emptyMs, addMs, pickerMs, reopenMs, emptyCpu, addCpu, pickerCpu;
     double firstEmpty = 0, firstAdd = 0, firstPicker = 0;
     for (int i = 0; i <= runs; ++i) {
         const double e = toNextFrame(&window, [&] { push(empty); });
+        const double eCpu = g_lastCpuMs;
         toNextFrame(&window, pop);
         const double a = toNextFrame(&window, [&] { push(add); });
+        const double aCpu = g_lastCpuMs;
         QQuickItem *page = qvariant_cast<QQuickItem *>(stack->property("currentItem"));
         QObject *form = page ? page->findChild<QObject *>(QStringLiteral("eventFormView")) : nullptr;
         QObject *picker = form ? form->findChild<QObject *>(QStringLiteral("datePicker")) : nullptr;
@@ -104,6 +120,7 @@ int screenTimings(int argc, char *argv[])
             return 1;
         }
         const double p = toNextFrame(&window, [&] { QMetaObject::invokeMethod(form, "openDatePicker"); });
+        const double pCpu = g_lastCpuMs;
         toNextFrame(&window, [&] { QMetaObject::invokeMethod(picker, "close"); });
         const double again = toNextFrame(&window, [&] { QMetaObject::invokeMethod(form, "openDatePicker"); });
         toNextFrame(&window, [&] { QMetaObject::invokeMethod(picker, "close"); });
@@ -119,12 +136,18 @@ int screenTimings(int argc, char *argv[])
         emptyMs << e;
         addMs << a;
         pickerMs << p;
+        emptyCpu << eCpu;
+        addCpu << aCpu;
+        pickerCpu << pCpu;
     }
     const double base = median(emptyMs);
     std::printf("first time: empty page %.1f ms, add-event screen %.1f ms, date picker %.1f ms\n", firstEmpty, firstAdd,
                 firstPicker);
     std::printf("median of %d: empty page %.2f ms, add-event screen %.2f ms (%.2fx), date picker %.2f ms (%.2fx)\n",
                 runs, base, median(addMs), median(addMs) / base, median(pickerMs), median(pickerMs) / base);
+    std::printf("CPU time, median of %d: empty page %.2f ms, add-event screen %.2f ms (%.2fx), date picker %.2f ms (%.2fx)\n",
+                runs, median(emptyCpu), median(addCpu), median(addCpu) / median(emptyCpu), median(pickerCpu),
+                median(pickerCpu) / median(emptyCpu));
     std::printf("date picker opened again on the same screen: %.2f ms (%.2fx)\n", median(reopenMs), median(reopenMs) / base);
     return 0;
 }

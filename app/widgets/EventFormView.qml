@@ -306,44 +306,48 @@ ColumnLayout {
             onActivated: (index) => view.form.chooseRepeatIndex(index)
         }
     }
-    RowLayout {
+    // The custom interval row, made only while the repeat is custom.
+    Loader {
         Layout.fillWidth: true
         Layout.leftMargin: 84
-        visible: view.form.customRepeat
-        spacing: 8
-        Text {
-            text: "每隔："
-            font.pixelSize: 15
-            color: Theme.text
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
-        }
-        StepButton {
-            iconName: "remove"
-            Accessible.name: "间隔减少"
-            onClicked: view.form.decrementInterval()
-        }
-        Text {
-            Layout.minimumWidth: 28
-            horizontalAlignment: Text.AlignHCenter
-            text: view.form.repeatInterval
-            font.pixelSize: 16
-            font.bold: true
-            color: Theme.text
-            Accessible.role: Accessible.StaticText
-            Accessible.name: "间隔 " + text
-        }
-        StepButton {
-            iconName: "add"
-            Accessible.name: "间隔增加"
-            onClicked: view.form.incrementInterval()
-        }
-        PickerCombo {
-            Layout.fillWidth: true
-            model: view.form.unitLabels
-            currentIndex: view.form.unitIndex
-            Accessible.name: "间隔单位"
-            onActivated: (index) => view.form.chooseUnitIndex(index)
+        active: view.form.customRepeat
+        visible: active
+        sourceComponent: RowLayout {
+            spacing: 8
+            Text {
+                text: "每隔："
+                font.pixelSize: 15
+                color: Theme.text
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            StepButton {
+                iconName: "remove"
+                Accessible.name: "间隔减少"
+                onClicked: view.form.decrementInterval()
+            }
+            Text {
+                Layout.minimumWidth: 28
+                horizontalAlignment: Text.AlignHCenter
+                text: view.form.repeatInterval
+                font.pixelSize: 16
+                font.bold: true
+                color: Theme.text
+                Accessible.role: Accessible.StaticText
+                Accessible.name: "间隔 " + text
+            }
+            StepButton {
+                iconName: "add"
+                Accessible.name: "间隔增加"
+                onClicked: view.form.incrementInterval()
+            }
+            PickerCombo {
+                Layout.fillWidth: true
+                model: view.form.unitLabels
+                currentIndex: view.form.unitIndex
+                Accessible.name: "间隔单位"
+                onActivated: (index) => view.form.chooseUnitIndex(index)
+            }
         }
     }
 

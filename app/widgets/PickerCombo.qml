@@ -113,13 +113,17 @@ ComboBox {
         width: combo.width
         implicitHeight: Math.min(contentItem.implicitHeight + 8, 300)
         padding: 4
-        contentItem: ListView {
-            clip: true
-            implicitHeight: contentHeight
-            model: combo.popup.visible ? combo.delegateModel : null
-            currentIndex: combo.highlightedIndex
-            highlightMoveDuration: 0
-            ScrollIndicator.vertical: ScrollIndicator {}
+        // The list is made when first opened.
+        contentItem: Loader {
+            active: combo.popup.visible
+            sourceComponent: ListView {
+                clip: true
+                implicitHeight: contentHeight
+                model: combo.delegateModel
+                currentIndex: combo.highlightedIndex
+                highlightMoveDuration: 0
+                ScrollIndicator.vertical: ScrollIndicator {}
+            }
         }
         background: Rectangle {
             radius: 10
