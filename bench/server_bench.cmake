@@ -1,5 +1,7 @@
-# Reference server benchmark: the event list page with 10 000 events for one user.
-if(TARGET mirelune_server_core)
+# Reference server benchmark: list, mixed traffic, slow clients and calendar against the executable.
+if(TARGET mirelune-server)
   add_executable(mirelune_server_bench server_bench.cpp)
-  target_link_libraries(mirelune_server_bench PRIVATE mirelune_server_core)
+  target_link_libraries(mirelune_server_bench PRIVATE mirelune_server_core) # for httplib and JSON
+  target_compile_definitions(mirelune_server_bench PRIVATE MIRELUNE_SERVER_BINARY="$<TARGET_FILE:mirelune-server>")
+  add_dependencies(mirelune_server_bench mirelune-server)
 endif()

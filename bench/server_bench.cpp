@@ -1,115 +1,471 @@
-// Event list page latency and throughput over loopback, 10 000 events for one user,
-// at 1 and 32 concurrent keep-alive connections.
-#include "calendar.h"
-#include "security.h"
-#include "server.h"
-#include "store.h"
-
+// Reference server under load, over loopback HTTP against the real executable (so that an older
+// build can be measured in the same run):
+//   - the event list page at 32 connections, this build beside the baseline, in alternating rounds;
+//   - the mixed traffic (50% list, 20% create, 20% update, 10% delete) at 1, 64 and 256 connections;
+//   - normal requests beside 64 clients that send their request heads a byte at a time;
+//   - the two calendar queries beside a list page, at 10 000 events.
+// Usage: mirelune_server_bench [--seconds N] [--list-seconds N] [--baseline OLD_SERVER] [--server SERVER]
+//                              [--parts list,calendar,mixed,slow]
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
 #include <random>
+#include <regex>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
-using namespace mirelune;
+extern char **environ;
+
+namespace {
+
 using Clk = std::chrono::steady_clock;
+using Json = nlohmann::json;
+
+double ms(Clk::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+std::string readFile(const std::string &p) {
+    std::ifstream f(p);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+// One server executable with a fresh data directory.
+class Server {
+public:
+    Server(const std::string &binary, const std::string &name) : name(name) {
+        char t[] = "/tmp/mirelune-bench-XXXXXX";
+        dir_ = mkdtemp(t);
+        out_ = dir_ + "/stdout";
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        // Access logs would cost the server more than some requests do.
+        posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+        std::vector<std::string> args{binary, "--data", dir_ + "/data", "--backend", "127.0.0.1:0",
+                                      "--content", "127.0.0.1:0", "--no-dispatch"};
+        std::vector<char *> argv;
+        for (auto &a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, binary.c_str(), &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&fa);
+        std::smatch m;
+        for (int i = 0; i < 400 && pid_ > 0; ++i) {
+            const std::string out = readFile(out_);
+            if (std::regex_search(out, m, std::regex("backend: http://127\\.0\\.0\\.1:([0-9]+)"))) {
+                port = std::stoi(m[1]);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    ~Server() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        std::filesystem::remove_all(dir_);
+    }
+    std::string code(const std::string &phone) {
+        std::smatch m;
+        for (int i = 0; i < 100; ++i) {
+            const std::string out = readFile(out_);
+            if (std::regex_search(out, m, std::regex("phone=" + phone + " code=([0-9]{6})"))) return m[1];
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return "";
+    }
+    // Signs up and returns a token.
+    std::string user(const std::string &phone) {
+        httplib::Client c("127.0.0.1", port);
+        c.Post("/api/auth/send-sms", Json{{"phoneNumber", phone}}.dump(), "application/json");
+        const Json reg{{"username", phone}, {"password", "bench1234"}, {"phoneNumber", phone}, {"verificationCode", code(phone)}};
+        c.Post("/api/auth/register-with-sms", reg.dump(), "application/json");
+        auto r = c.Post("/api/auth/login", Json{{"username", phone}, {"password", "bench1234"}}.dump(), "application/json");
+        if (!r || r->status != 200) return "";
+        return Json::parse(r->body)["token"];
+    }
+    std::string name;
+    int port = 0;
+
+private:
+    std::string dir_, out_;
+    pid_t pid_ = -1;
+};
+
+Json eventBody(std::mt19937 &rng, int i) {
+    Json j;
+    j["title"] = "基准事件 " + std::to_string(i);
+    j["category"] = 1 + i % 6;
+    const bool lunar = i % 4 == 0;
+    const int month = 1 + int(rng() % 12), day = 1 + int(rng() % 28);
+    Json year = i % 3 ? Json(1980 + int(rng() % 50)) : Json(nullptr);
+    j[lunar ? "lunarYear" : "solarYear"] = year;
+    j[lunar ? "lunarMonth" : "solarMonth"] = month;
+    j[lunar ? "lunarDay" : "solarDay"] = day;
+    j["repeatType"] = i % 5 == 0 ? "MONTHLY" : "YEARLY";
+    j["repeatInterval"] = 0;
+    j["reminderConfigs"] = Json::array({Json{{"reminderDays", int(rng() % 7)}, {"reminderTime", "09:00"}, {"sendSms", 1}}});
+    j["customDataList"] = i % 2 ? Json::array({Json{{"dataKey", "备注"}, {"dataValue", "第" + std::to_string(i) + "条"}}})
+                                : Json::array();
+    return j;
+}
+
+// Creates n events for a user over 16 connections; returns their ids.
+std::vector<int64_t> seed(int port, const std::string &token, int n, unsigned salt) {
+    std::vector<int64_t> ids;
+    std::mutex mu;
+    std::atomic<int> next{0};
+    std::vector<std::thread> ts;
+    for (int t = 0; t < 16; ++t)
+        ts.emplace_back([&, t] {
+            httplib::Client c("127.0.0.1", port);
+            c.set_keep_alive(true);
+            std::mt19937 rng(salt * 100 + unsigned(t));
+            const httplib::Headers h{{"Authorization", "Bearer " + token}};
+            for (int i; (i = next++) < n;) {
+                auto r = c.Post("/api/event/create", h, eventBody(rng, i).dump(), "application/json");
+                if (r && r->status == 200) {
+                    std::lock_guard lk(mu);
+                    ids.push_back(Json::parse(r->body)["id"].get<int64_t>());
+                }
+            }
+        });
+    for (auto &t : ts) t.join();
+    return ids;
+}
+
+struct Stats {
+    std::vector<double> lat;
+    int errors = 0, timeouts = 0;
+    std::map<std::string, int> failures; // what the errors were
+    double seconds = 0;
+    double pct(double p) const {
+        if (lat.empty()) return 0;
+        return lat[std::min(lat.size() - 1, size_t(p * double(lat.size())))];
+    }
+    double max() const { return lat.empty() ? 0 : lat.back(); }
+    size_t over(double limitMs) const {
+        return size_t(lat.end() - std::upper_bound(lat.begin(), lat.end(), limitMs));
+    }
+    void merge(const Stats &o) {
+        lat.insert(lat.end(), o.lat.begin(), o.lat.end());
+        errors += o.errors;
+        timeouts += o.timeouts;
+        for (const auto &[k, n] : o.failures) failures[k] += n;
+    }
+    void finish() { std::sort(lat.begin(), lat.end()); }
+};
+
+template <class F> void timed(httplib::Client &c, Stats &s, F request) {
+    const auto t0 = Clk::now();
+    auto r = request(c);
+    s.lat.push_back(ms(Clk::now() - t0));
+    if (!r) {
+        if (r.error() == httplib::Error::Read) ++s.timeouts;
+        else ++s.errors, ++s.failures[httplib::to_string(r.error())];
+    } else if (r->status != 200) {
+        ++s.errors;
+        ++s.failures[std::to_string(r->status) + " " + r->body.substr(0, 80)];
+    }
+}
+
+std::string listPath(std::mt19937 &rng, int events) {
+    return "/api/event/getActive/page?page=" + std::to_string(rng() % unsigned(std::max(1, events / 10))) +
+           "&size=10&userId=1&showDailyData=false";
+}
+
+// The list page alone at `conns` connections for `seconds`.
+Stats listLoad(int port, const std::string &token, int events, int conns, int seconds) {
+    std::vector<Stats> per(static_cast<size_t>(conns), Stats{});
+    const auto end = Clk::now() + std::chrono::seconds(seconds);
+    std::vector<std::thread> ts;
+    for (int t = 0; t < conns; ++t)
+        ts.emplace_back([&, t] {
+            httplib::Client c("127.0.0.1", port);
+            c.set_keep_alive(true);
+            c.set_read_timeout(10, 0);
+            const httplib::Headers h{{"Authorization", "Bearer " + token}};
+            std::mt19937 rng(unsigned(t) + 1);
+            while (Clk::now() < end) timed(c, per[size_t(t)], [&](auto &cl) { return cl.Get(listPath(rng, events), h); });
+        });
+    for (auto &t : ts) t.join();
+    Stats all;
+    for (auto &p : per) all.merge(p);
+    all.seconds = seconds;
+    all.finish();
+    return all;
+}
+
+struct MixUser {
+    std::string token;
+    std::vector<int64_t> ids;
+};
+
+Stats mixedLoad(int port, std::vector<MixUser> &users, int conns, int seconds) {
+    std::vector<Stats> per(static_cast<size_t>(conns), Stats{});
+    const auto end = Clk::now() + std::chrono::seconds(seconds);
+    std::vector<std::thread> ts;
+    for (int t = 0; t < conns; ++t)
+        ts.emplace_back([&, t] {
+            const size_t u = size_t(t) % users.size();
+            const int mates = (conns + int(users.size()) - 1 - int(u)) / int(users.size());
+            const int slot = t / int(users.size());
+            // Each connection changes only its own share of the user's events, so none sees another's deletion.
+            std::vector<int64_t> mine;
+            for (size_t i = size_t(slot); i < users[u].ids.size(); i += size_t(std::max(1, mates))) mine.push_back(users[u].ids[i]);
+            httplib::Client c("127.0.0.1", port);
+            c.set_keep_alive(true);
+            c.set_read_timeout(10, 0);
+            const httplib::Headers h{{"Authorization", "Bearer " + users[u].token}};
+            std::mt19937 rng(unsigned(t) * 7919u + 3u);
+            int made = 0;
+            Stats &s = per[size_t(t)];
+            while (Clk::now() < end) {
+                const unsigned op = rng() % 10;
+                if (op < 5) {
+                    timed(c, s, [&](auto &cl) { return cl.Get(listPath(rng, 500), h); });
+                } else if (op < 7 || mine.empty()) {
+                    const std::string body = eventBody(rng, made++).dump();
+                    const auto t0 = Clk::now();
+                    auto r = c.Post("/api/event/create", h, body, "application/json");
+                    s.lat.push_back(ms(Clk::now() - t0));
+                    if (r && r->status == 200) mine.push_back(Json::parse(r->body)["id"].get<int64_t>());
+                    else if (!r && r.error() == httplib::Error::Read) ++s.timeouts;
+                    else ++s.errors, ++s.failures[r ? std::to_string(r->status) + " " + r->body.substr(0, 80) : httplib::to_string(r.error())];
+                } else if (op < 9) {
+                    const int64_t id = mine[rng() % mine.size()];
+                    const std::string body = eventBody(rng, made++).dump();
+                    timed(c, s, [&](auto &cl) {
+                        return cl.Put("/api/event/update/" + std::to_string(id), h, body, "application/json");
+                    });
+                } else {
+                    const size_t k = rng() % mine.size();
+                    const int64_t id = mine[k];
+                    mine.erase(mine.begin() + std::ptrdiff_t(k));
+                    timed(c, s, [&](auto &cl) { return cl.Delete("/api/event/delete/" + std::to_string(id), h); });
+                }
+            }
+        });
+    for (auto &t : ts) t.join();
+    Stats all;
+    for (auto &p : per) all.merge(p);
+    all.seconds = seconds;
+    all.finish();
+    return all;
+}
+
+// Clients that never finish their request head: a header byte every half second.
+class SlowClients {
+public:
+    SlowClients(int port, int n) {
+        for (int i = 0; i < n; ++i)
+            threads_.emplace_back([this, port] {
+                while (!stop_) {
+                    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+                    sockaddr_in a{};
+                    a.sin_family = AF_INET;
+                    a.sin_port = htons(uint16_t(port));
+                    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                    if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof(a)) == 0) {
+                        const std::string head = "GET /api/event/getActive/page HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
+                        bool open = ::send(fd, head.data(), head.size(), MSG_NOSIGNAL) > 0;
+                        while (open && !stop_) {
+                            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                            open = ::send(fd, "a", 1, MSG_NOSIGNAL) == 1;
+                        }
+                    }
+                    ::close(fd);
+                }
+            });
+    }
+    ~SlowClients() {
+        stop_ = true;
+        for (auto &t : threads_) t.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
+
+void printRow(const char *label, const Stats &s) {
+    std::printf("%-34s %8.2f %8.2f %8.1f %9.0f %7d %8d %6zu\n", label, s.pct(0.5), s.pct(0.99), s.max(),
+                double(s.lat.size()) / std::max(1.0, s.seconds), s.errors, s.timeouts, s.over(1000));
+}
+
+void header() {
+    std::printf("%-34s %8s %8s %8s %9s %7s %8s %6s\n", "", "p50 ms", "p99 ms", "max ms", "req/s", "errors", "timeouts",
+                ">1 s");
+}
+
+struct CalendarFigures {
+    double list, days, events, daysCold;
+};
+
+// The calendar's two queries beside a list page on one connection, over the 24 months around now;
+// the first pass over the months (computed, not cached) is reported apart.
+CalendarFigures calendar(int port, const std::string &token, int events, int rounds) {
+    httplib::Client c("127.0.0.1", port);
+    c.set_keep_alive(true);
+    c.set_read_timeout(30, 0);
+    const httplib::Headers h{{"Authorization", "Bearer " + token}};
+    const time_t now = time(nullptr);
+    tm t{};
+    localtime_r(&now, &t);
+    std::vector<std::pair<int, int>> months;
+    for (int i = -12; i < 12; ++i) {
+        int m = t.tm_mon + i, y = t.tm_year + 1900;
+        while (m < 0) m += 12, --y;
+        while (m > 11) m -= 12, ++y;
+        months.emplace_back(y, m + 1);
+    }
+    auto daysPath = [&](std::pair<int, int> ym) {
+        return "/api/event/calendar/days?year=" + std::to_string(ym.first) + "&month=" + std::to_string(ym.second) +
+               "&showDailyData=false";
+    };
+    Stats cold, list, days, dayEvents;
+    for (auto ym : months) timed(c, cold, [&](auto &cl) { return cl.Get(daysPath(ym), h); });
+    std::mt19937 rng(11);
+    for (int i = 0; i < rounds; ++i) {
+        const auto ym = months[rng() % months.size()];
+        timed(c, list, [&](auto &cl) { return cl.Get(listPath(rng, events), h); });
+        timed(c, days, [&](auto &cl) { return cl.Get(daysPath(ym), h); });
+        const std::string ev = "/api/event/calendar/events?year=" + std::to_string(ym.first) + "&month=" +
+                               std::to_string(ym.second) + "&day=" + std::to_string(1 + rng() % 28) + "&showDailyData=false";
+        timed(c, dayEvents, [&](auto &cl) { return cl.Get(ev, h); });
+    }
+    for (Stats *s : {&cold, &list, &days, &dayEvents}) s->finish();
+    return {list.pct(0.5), days.pct(0.5), dayEvents.pct(0.5), cold.pct(0.5)};
+}
+
+} // namespace
 
 int main(int argc, char **argv) {
-    const int seconds = argc > 1 ? std::atoi(argv[1]) : 5;
-    const int events = 10000;
-    cal::useTimeZone("Asia/Shanghai");
-    char tmpl[] = "/tmp/mirelune-bench-XXXXXX";
-    const std::string dir = mkdtemp(tmpl);
-    Config cfg;
-    cfg.dataDir = dir;
-    cfg.dispatchLoop = false;
-    auto clock = std::make_shared<SystemClock>();
-    auto sink = std::make_shared<LineSink>([](const std::string &) {});
-    std::string token;
-    {
-        App app(cfg, clock, Gateways::development(sink));
-        {
-            auto c = app.db().acquire();
-            const int64_t now = clock->now();
-            Tx tx(*c);
-            c->prepare("INSERT INTO users(username, phone, password_hash, created_at, updated_at) VALUES(?,?,?,?,?)")
-                .bind("13800009999").bind("13800009999").bind(security::hashPassword("bench1234")).bind(now).bind(now)
-                .exec();
-            const int64_t uid = c->lastInsertId();
-            std::mt19937 rng(42);
-            for (int i = 0; i < events; ++i) {
-                EventInput in;
-                in.title = "基准事件 " + std::to_string(i);
-                in.category = 1 + i % 6;
-                in.lunar = i % 4 == 0;
-                if (i % 3) in.year = 1980 + int(rng() % 50);
-                in.month = 1 + int(rng() % 12);
-                in.day = 1 + int(rng() % 28);
-                in.repeat = i % 5 == 0 ? cal::Repeat::Monthly : cal::Repeat::Yearly;
-                ReminderInput r;
-                r.days = int(rng() % 7);
-                r.sms = 1;
-                in.reminders.push_back(r);
-                if (i % 2) in.customs.push_back(CustomInput{std::nullopt, "备注", "第" + std::to_string(i) + "条", 0, "text"});
-                insertEvent(*c, uid, in, now);
-            }
-            tx.commit();
-        }
-        (void)app.bindContent("127.0.0.1", 0);
-        const int port = app.bindBackend("127.0.0.1", 0);
-        // Access logs would dominate the figures; send them nowhere.
-        std::fflush(stderr);
-        if (!std::freopen("/dev/null", "w", stderr)) return 1;
-        app.start();
-
-        httplib::Client login("127.0.0.1", port);
-        auto r = login.Post("/api/auth/login", R"({"username":"13800009999","password":"bench1234"})", "application/json");
-        if (!r || r->status != 200) return 1;
-        token = nlohmann::json::parse(r->body)["token"];
-
-        std::printf("event list page, %d events, size 10, random page, %d s per run\n", events, seconds);
-        std::printf("%-12s %10s %10s %10s %12s\n", "connections", "p50 ms", "p99 ms", "max ms", "requests/s");
-        for (int conns : {1, 32}) {
-            std::vector<std::vector<double>> lat(static_cast<size_t>(conns));
-            std::vector<int> errors(size_t(conns), 0);
-            const auto end = Clk::now() + std::chrono::seconds(seconds);
-            std::vector<std::thread> threads;
-            for (int t = 0; t < conns; ++t)
-                threads.emplace_back([&, t] {
-                    httplib::Client cli("127.0.0.1", port);
-                    cli.set_keep_alive(true);
-                    cli.set_tcp_nodelay(true);
-                    httplib::Headers h{{"Authorization", "Bearer " + token}};
-                    std::mt19937 rng{static_cast<unsigned>(t)};
-                    while (Clk::now() < end) {
-                        const std::string path = "/api/event/getActive/page?page=" + std::to_string(rng() % (events / 10)) +
-                                                 "&size=10&userId=1&showDailyData=false";
-                        auto t0 = Clk::now();
-                        auto res = cli.Get(path, h);
-                        auto t1 = Clk::now();
-                        if (!res || res->status != 200) ++errors[size_t(t)];
-                        lat[size_t(t)].push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-                    }
-                });
-            for (auto &th : threads) th.join();
-            std::vector<double> all;
-            int errs = 0;
-            for (int t = 0; t < conns; ++t) {
-                all.insert(all.end(), lat[size_t(t)].begin(), lat[size_t(t)].end());
-                errs += errors[size_t(t)];
-            }
-            std::sort(all.begin(), all.end());
-            auto pct = [&](double p) { return all[std::min(all.size() - 1, size_t(p * double(all.size())))]; };
-            std::printf("%-12d %10.2f %10.2f %10.2f %12.0f%s\n", conns, pct(0.50), pct(0.99), all.back(),
-                        double(all.size()) / seconds, errs ? "  (errors!)" : "");
-            std::fflush(stdout);
-        }
-        app.stop();
+    int seconds = 60, listSeconds = 5;
+    std::string binary = MIRELUNE_SERVER_BINARY, baseline, parts = "list,calendar,mixed,slow";
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string a = argv[i], v = argv[i + 1];
+        if (a == "--seconds") seconds = std::atoi(v.c_str());
+        else if (a == "--list-seconds") listSeconds = std::atoi(v.c_str());
+        else if (a == "--baseline") baseline = v;
+        else if (a == "--server") binary = v;
+        else if (a == "--parts") parts = v;
     }
-    std::filesystem::remove_all(dir);
+    std::signal(SIGPIPE, SIG_IGN);
+    const int events = 10000;
+    std::printf("machine: %u cores; load average at start: %s", std::thread::hardware_concurrency(),
+                readFile("/proc/loadavg").c_str());
+
+    std::vector<std::unique_ptr<Server>> servers;
+    servers.push_back(std::make_unique<Server>(binary, "this build"));
+    if (!baseline.empty()) servers.push_back(std::make_unique<Server>(baseline, "baseline"));
+    std::vector<std::string> tokens;
+    for (auto &s : servers) {
+        if (!s->port) {
+            std::fprintf(stderr, "%s did not start\n", s->name.c_str());
+            return 1;
+        }
+        tokens.push_back(s->user("13800009999"));
+    }
+    {
+        const auto t0 = Clk::now();
+        std::vector<std::thread> seeding;
+        for (size_t i = 0; i < servers.size(); ++i)
+            seeding.emplace_back([&, i] { seed(servers[i]->port, tokens[i], events, 1); });
+        for (auto &t : seeding) t.join();
+        std::printf("%d events each created in %.1f s\n", events, ms(Clk::now() - t0) / 1000);
+    }
+    std::fflush(stdout);
+
+    auto part = [&](const char *p) { return parts.find(p) != std::string::npos; };
+    // 1. The list page at 32 connections, the builds taking turns.
+    std::vector<std::vector<Stats>> rounds(servers.size());
+    if (part("list")) {
+    for (int r = 0; r < 3; ++r)
+        for (size_t i = 0; i < servers.size(); ++i) rounds[i].push_back(listLoad(servers[i]->port, tokens[i], events, 32, listSeconds));
+    std::printf("\nevent list page, %d events, size 10, random page, 32 connections, 3 rounds of %d s (median round)\n",
+                events, listSeconds);
+    header();
+    std::vector<double> p99(servers.size());
+    for (size_t i = 0; i < servers.size(); ++i) {
+        auto &rs = rounds[i];
+        std::sort(rs.begin(), rs.end(), [](const Stats &a, const Stats &b) { return a.pct(0.99) < b.pct(0.99); });
+        printRow(servers[i]->name.c_str(), rs[1]);
+        p99[i] = rs[1].pct(0.99);
+    }
+    if (servers.size() > 1) std::printf("p99 this build / baseline: %.2f\n", p99[0] / p99[1]);
+    std::fflush(stdout);
+    }
+
+    // 2. The calendar beside the list page (both builds, cached and first computation).
+    if (part("calendar")) {
+    std::printf("\ncalendar at %d events, one connection, medians (ms)\n", events);
+    std::printf("%-12s %10s %14s %14s %16s %12s %12s\n", "", "list page", "calendar/days", "calendar/events",
+                "days, uncached", "days/list", "events/list");
+    for (size_t i = 0; i < servers.size(); ++i) {
+        const auto f = calendar(servers[i]->port, tokens[i], events, servers[i]->name == "baseline" ? 100 : 1000);
+        std::printf("%-12s %10.3f %14.3f %14.3f %16.3f %12.2f %12.2f\n", servers[i]->name.c_str(), f.list, f.days,
+                    f.events, f.daysCold, f.days / f.list, f.events / f.list);
+    }
+    std::fflush(stdout);
+    }
+    servers.resize(1); // the rest is this build's alone
+
+    Server &srv = *servers[0];
+    // 3. Mixed traffic: 8 users of 500 events each.
+    if (part("mixed")) {
+    std::vector<MixUser> users;
+    for (int u = 0; u < 8; ++u) {
+        MixUser m;
+        m.token = srv.user("1380001000" + std::to_string(u));
+        m.ids = seed(srv.port, m.token, 500, unsigned(u) + 2);
+        users.push_back(std::move(m));
+    }
+    std::printf("\nmixed traffic (50%% list, 20%% create, 20%% update, 10%% delete), 8 users, %d s per run\n", seconds);
+    header();
+    for (int conns : {1, 64, 256}) {
+        const Stats s = mixedLoad(srv.port, users, conns, seconds);
+        const std::string label = std::to_string(conns) + " connections";
+        printRow(label.c_str(), s);
+        for (const auto &[status, n] : s.failures) std::printf("    %d answers: %s\n", n, status.c_str());
+        std::fflush(stdout);
+    }
+    }
+
+    // 4. Normal requests beside 64 clients stuck in their request heads.
+    if (part("slow")) {
+    std::printf("\nlist page on one connection, alone and beside 64 slow-header clients, 10 s each\n");
+    header();
+    const Stats alone = listLoad(srv.port, tokens[0], events, 1, 10);
+    printRow("alone", alone);
+    {
+        SlowClients slow(srv.port, 64);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const Stats beside = listLoad(srv.port, tokens[0], events, 1, 10);
+        printRow("beside 64 slow-header clients", beside);
+        std::printf("max beside / max alone: %.2f\n", beside.max() / std::max(0.001, alone.max()));
+    }
+    }
+    std::printf("load average at end: %s", readFile("/proc/loadavg").c_str());
     return 0;
 }

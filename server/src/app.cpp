@@ -62,7 +62,7 @@ std::string logSafe(const std::string &s) {
 
 ConnectionLimits limitsFrom(const Config &cfg) {
     ConnectionLimits l;
-    l.workers = cfg.threads > 0 ? cfg.threads : std::max(8, 2 * int(std::thread::hardware_concurrency()));
+    l.workers = cfg.threads > 0 ? cfg.threads : std::max(16, 4 * int(std::thread::hardware_concurrency()));
     l.maxConnections = cfg.maxConnections;
     l.idleMs = cfg.keepAliveIdleMs;
     l.headMs = cfg.headTimeoutMs;

@@ -43,7 +43,7 @@ struct Config {
     std::string timeZone = "Asia/Shanghai";
     std::vector<std::string> adminPhones;
     size_t maxBodyBytes = 64 * 1024;
-    int threads = 0; // requests handled at once per listener; 0: two per core, at least 8
+    int threads = 0; // requests handled at once per listener; 0: four per core, at least 16
     int keepAliveIdleMs = 5000;
     int headTimeoutMs = 5000;        // a request's first byte to the end of its head
     int bodyTimeoutMs = 10000;       // a request's first byte to the end of its body

@@ -393,19 +393,56 @@ void GuardedServer::workerLoop() {
             c = std::move(work_.front());
             work_.pop_front();
         }
-        const bool last = c->closeAfter || ++c->served >= limits_.maxRequests || stopping_;
-        ConnStream s(*c, c->since + std::chrono::milliseconds(limits_.bodyMs), limits_.writeMs);
-        bool clientClosed = false, ok = false;
-        try {
-            ok = process_request(s, last, clientClosed, nullptr);
-        } catch (...) {
-            ok = false;
+        for (;;) {
+            const bool last = c->closeAfter || ++c->served >= limits_.maxRequests || stopping_;
+            ConnStream s(*c, c->since + std::chrono::milliseconds(limits_.bodyMs), limits_.writeMs);
+            bool clientClosed = false, ok = false;
+            try {
+                ok = process_request(s, last, clientClosed, nullptr);
+            } catch (...) {
+                ok = false;
+            }
+            c->buf.erase(0, s.consumed());
+            c->closeAfter = false;
+            if (!ok || clientClosed || last || stopping_) {
+                closeConn(std::move(c));
+                break;
+            }
+            c->started = c->headDone = false;
+            if (!nextRequestFollows(*c)) {
+                if (c) toReception(std::move(c));
+                break;
+            }
         }
-        c->buf.erase(0, s.consumed());
-        c->closeAfter = false;
-        if (!ok || clientClosed || last || stopping_) closeConn(std::move(c));
-        else toReception(std::move(c));
     }
+}
+
+bool GuardedServer::nextRequestFollows(Conn &c) {
+    // A busy client's next request usually follows its answer at once. While no other connection
+    // waits for a worker, wait for it here a moment instead of handing the connection to the
+    // reception and back. Only a whole request is taken; anything less goes to the reception.
+    {
+        std::lock_guard lk(workMu_);
+        if (!work_.empty()) return false;
+    }
+    if (c.buf.empty()) {
+        pollfd p{c.fd, POLLIN, 0};
+        if (::poll(&p, 1, limits_.lingerMs) <= 0) return false;
+        char chunk[8192];
+        for (;;) {
+            const ssize_t r = ::recv(c.fd, chunk, sizeof(chunk), 0);
+            if (r > 0) {
+                c.buf.append(chunk, size_t(r));
+                if (c.buf.size() > limits_.maxHeadBytes + payload_max_length_) break;
+                continue;
+            }
+            if (r < 0 && errno == EINTR) continue;
+            break; // drained, or closed: the reception sees the end
+        }
+    }
+    c.since = Clk::now();
+    c.started = !c.buf.empty();
+    return examine(c, limits_, payload_max_length_) == Ready::Go;
 }
 
 } // namespace mirelune

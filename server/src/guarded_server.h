@@ -26,6 +26,7 @@ struct ConnectionLimits {
     int bodyMs = 10000;         // from a request's first byte to the end of its body
     int writeMs = 10000;        // to write an answer
     int maxRequests = 100;      // per connection
+    int lingerMs = 2;           // a free worker waits this long for a connection's next request
     size_t maxHeadBytes = 16 * 1024;
     int maxHeaderLines = 64;
     int backlog = 1024;
@@ -50,6 +51,7 @@ private:
 
     void receptionLoop();
     void workerLoop();
+    bool nextRequestFollows(Conn &c);
     void startThreads();
     void closeConn(std::unique_ptr<Conn> c);
     void toReception(std::unique_ptr<Conn> c);

@@ -25,7 +25,7 @@ const char *kHelp = R"(Usage: mirelune-server --data DIR [options]
   --timezone NAME          zone of reminder times (default Asia/Shanghai)
   --admin-phone PHONE      account allowed to list all users (repeatable)
   --max-body BYTES         largest accepted request body (default 65536)
-  --threads N              requests handled at once per listener (default: two per core, at least 8)
+  --threads N              requests handled at once per listener (default: four per core, at least 16)
   --dispatch-interval SEC  reminder loop period (default 30)
   --no-dispatch            do not run the reminder loop
   --claim-lease SEC        how long an instance holds the due reminders it took before another
