@@ -296,10 +296,12 @@ private Q_SLOTS:
         QTRY_VERIFY(find(QStringLiteral("ProfileScreen")));
 
         QVERIFY(click(QStringLiteral("教程")));
-        QTRY_VERIFY(find(QStringLiteral("TutorialListScreen")));
+        QTRY_VERIFY(find(QStringLiteral("教程列表")));
         QVERIFY(click(QStringLiteral("首页")));
         QTRY_VERIFY(find(QStringLiteral("ListScreen")));
-        QCOMPARE(requestsAfterAProbe(server), 0);
+        // The tutorial tab loads its first page from the content site each time it is shown.
+        const int requests = requestsAfterAProbe(server);
+        QCOMPARE(requests, int(server.requestsTo("/api/index/articleList/").size()));
     }
 
     void termsDialogShowsTheDocumentAndEscCloses()

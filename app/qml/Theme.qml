@@ -59,6 +59,12 @@ QtObject {
     readonly property color channelBorder: "#E5E7EB"
     readonly property color subtleFill: "#F8F9FB"
     readonly property color black: "#000000"
+    // Articles and feedback
+    readonly property color indigo: "#3F51B5"
+    readonly property color indigoGround: "#1A3F51B5"
+    readonly property color purple: "#9C27B0"
+    readonly property color purpleGround: "#1A9C27B0"
+    readonly property color pressedCard: "#F2F4F8"
     readonly property string fontFamily: "PingFang SC"
     readonly property string iconFont: "Material Icons"
     readonly property int themeAnimationMs: 200

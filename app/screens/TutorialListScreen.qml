@@ -1,6 +1,6 @@
 import QtQuick
 import Mirelune
 
-PlaceholderScreen {
-    screenTitle: "TutorialListScreen"
+ArticleListView {
+    category: 2
 }

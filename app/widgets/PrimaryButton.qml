@@ -8,6 +8,7 @@ Button {
     property bool busy: false
     property int ringSize: 24
     property bool outlined: false
+    property color fill: Theme.accent
 
     implicitHeight: 50
     font.pixelSize: 17
@@ -16,10 +17,10 @@ Button {
 
     background: Rectangle {
         radius: 12
-        color: button.outlined ? (button.down ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.08) : "transparent")
-             : Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, !button.enabled ? 0.45 : button.down ? 0.85 : 1)
+        color: button.outlined ? (button.down ? Qt.rgba(button.fill.r, button.fill.g, button.fill.b, 0.08) : "transparent")
+             : Qt.rgba(button.fill.r, button.fill.g, button.fill.b, !button.enabled ? 0.45 : button.down ? 0.85 : 1)
         border.width: button.outlined ? 1.5 : button.visualFocus ? 2 : 0
-        border.color: button.outlined ? Theme.accent : Qt.darker(Theme.accent, 1.4)
+        border.color: button.outlined ? button.fill : Qt.darker(button.fill, 1.4)
     }
 
     contentItem: Item {
@@ -29,7 +30,7 @@ Button {
             visible: !button.busy
             text: button.text
             font: button.font
-            color: button.outlined ? Theme.accent : Theme.white
+            color: button.outlined ? button.fill : Theme.white
             Accessible.ignored: true
         }
         Item {

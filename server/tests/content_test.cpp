@@ -16,7 +16,8 @@ TEST(Content, ArticlesAndTerms) {
         const Json &data = r.json["data"];
         ASSERT_TRUE(data["list"].is_array());
         EXPECT_GE(data["list"].size(), 3u);
-        EXPECT_EQ(data["total"], 1);
+        // Tutorials and news fill more than one page of 10, so a client pages through them.
+        EXPECT_EQ(data["total"], category == 1 ? 1 : 2);
         for (const auto &a : data["list"]) {
             ASSERT_TRUE(a["id"].is_number_integer());
             EXPECT_TRUE(a["title"].is_string());
@@ -28,11 +29,13 @@ TEST(Content, ArticlesAndTerms) {
             EXPECT_NE(html.find("<p>"), std::string::npos);
         }
     }
-    // Pages beyond the last are empty; a page of 2 splits the tutorials.
-    EXPECT_TRUE(s.content("/api/index/articleList/?id=2&page=2&limit=10").json["data"]["list"].empty());
+    // The second page holds the rest; pages beyond the last are empty; a page of 2 splits the tutorials.
+    EXPECT_FALSE(s.content("/api/index/articleList/?id=2&page=2&limit=10").json["data"]["list"].empty());
+    EXPECT_FALSE(s.content("/api/index/articleList/?id=3&page=2&limit=10").json["data"]["list"].empty());
+    EXPECT_TRUE(s.content("/api/index/articleList/?id=2&page=3&limit=10").json["data"]["list"].empty());
     auto small = s.content("/api/index/articleList/?id=2&page=1&limit=2").json["data"];
     EXPECT_EQ(small["list"].size(), 2u);
-    EXPECT_EQ(small["total"], 2);
+    EXPECT_EQ(small["total"], 7);
 
     for (int id : {1, 2}) {
         auto t = s.content("/api/index?id=" + std::to_string(id));

@@ -1,0 +1,6 @@
+import QtQuick
+import Mirelune
+
+ArticleListView {
+    category: 1
+}
