@@ -223,7 +223,7 @@ Page {
                 placeholderTextColor: Theme.hint
                 color: Theme.text
                 font.pixelSize: 15
-                inputMethodHints: Qt.ImhDialableCharacters
+                inputMethodHints: Qt.ImhPreferNumbers
                 selectByMouse: true
                 leftPadding: 12
                 Accessible.name: placeholderText

@@ -126,7 +126,7 @@ QColor ArticleListState::tileColor() const
 
 QColor ArticleListState::tileGradientEnd() const
 {
-    return m_category == kAbout ? QColor(0xCE, 0x93, 0xD8) : QColor();
+    return m_category == kAbout ? QColor(0xCE, 0x93, 0xD8) : tileColor();
 }
 
 QString ArticleListState::detailScreen() const

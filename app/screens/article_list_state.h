@@ -54,7 +54,7 @@ class MIRELUNE_EXPORT ArticleListState : public QObject
     Q_PROPERTY(QString tileIcon READ tileIcon NOTIFY categoryChanged)
     Q_PROPERTY(QColor tileIconColor READ tileIconColor NOTIFY categoryChanged)
     Q_PROPERTY(QColor tileColor READ tileColor NOTIFY categoryChanged)
-    // A second colour makes the tile a gradient from tileColor to it.
+    // The tile is a gradient from tileColor to this (the same colour: a plain tile).
     Q_PROPERTY(QColor tileGradientEnd READ tileGradientEnd NOTIFY categoryChanged)
 
 public:

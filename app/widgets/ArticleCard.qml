@@ -12,7 +12,7 @@ ItemDelegate {
     property string tileIcon
     property color tileIconColor
     property color tileColor
-    property color tileGradientEnd: "transparent"
+    property color tileGradientEnd: tileColor
     signal open()
 
     implicitHeight: Math.max(48, texts.implicitHeight) + 32
@@ -49,10 +49,7 @@ ItemDelegate {
             height: 48
             radius: 12
             anchors.verticalCenter: parent.verticalCenter
-            color: card.tileColor
-            gradient: card.tileGradientEnd.a > 0 ? tileGradient : null
-            Gradient {
-                id: tileGradient
+            gradient: Gradient {
                 orientation: Gradient.Horizontal
                 GradientStop { position: 0; color: card.tileColor }
                 GradientStop { position: 1; color: card.tileGradientEnd }

@@ -1,0 +1,276 @@
+// The article and feedback views as a user meets them: the real root, controls found by their
+// accessible names, keyboard and mouse input, any QML warning a failure.
+#include "console_capture.h"
+#include "html_view.h"
+#include "main.h"
+#include "messages.h"
+#include "navigator.h"
+#include "scripted_server.h"
+#include "services.h"
+#include "test_session.h"
+
+#include <QAccessible>
+#include <QDir>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+
+namespace {
+
+void privateRuntimeDir()
+{
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return;
+    const QString dir = QDir::tempPath() + QStringLiteral("/mirelune-tests-runtime");
+    QDir().mkpath(dir);
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", dir.toLocal8Bit());
+}
+Q_CONSTRUCTOR_FUNCTION(privateRuntimeDir)
+
+QByteArray listAnswer(int count)
+{
+    QByteArray list;
+    for (int i = 1; i <= count; ++i)
+        list += (i > 1 ? "," : "") + QStringLiteral(R"({"id":%1,"title":"文章%1","desc":"%2"})")
+                                         .arg(i)
+                                         .arg(i == 1 ? QStringLiteral("第一篇的简介") : QString())
+                                         .toUtf8();
+    return R"({"code":0,"data":{"total":1,"list":[)" + list + "]}}";
+}
+
+const QByteArray kArticle = "{\"code\":0,\"data\":{\"info\":{\"content\":\"<h1>第一篇</h1><p>正文有"
+                            "<a href='https://example.com'>链接</a>。</p><ul><li>一</li><li>二</li></ul>"
+                            "<h2>小节</h2><ol><li>步骤</li></ol>\"}}}";
+
+} // namespace
+
+class ArticleViewsTest : public QObject
+{
+    Q_OBJECT
+
+    ScriptedServer server;
+    std::unique_ptr<QQuickView> view;
+    std::unique_ptr<TestSession> session;
+
+    static QObject *accessibleOf(QObject *object)
+    {
+        for (QObject *child : object->children())
+            if (child->inherits("QQuickAccessibleAttached"))
+                return child;
+        return nullptr;
+    }
+    static QString nameOf(QObject *object)
+    {
+        QObject *a = accessibleOf(object);
+        return a ? a->property("name").toString() : QString();
+    }
+    static void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> *found)
+    {
+        if (!item->isVisible() || item->opacity() == 0)
+            return;
+        if (nameOf(item) == name)
+            found->append(item);
+        for (QQuickItem *child : item->childItems())
+            collect(child, name, found);
+    }
+    QQuickItem *find(const QString &name) const
+    {
+        QList<QQuickItem *> found;
+        collect(view->contentItem(), name, &found);
+        return found.isEmpty() ? nullptr : found.constLast();
+    }
+    bool click(const QString &name)
+    {
+        QQuickItem *item = find(name);
+        if (!item)
+            return false;
+        QTest::mouseClick(view.get(), Qt::LeftButton, {},
+                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        return true;
+    }
+    // Tab until the named control has the focus; false after too many presses.
+    bool tabTo(const QString &name)
+    {
+        for (int i = 0; i < 30; ++i) {
+            QQuickItem *item = find(name);
+            if (item && item->hasActiveFocus())
+                return true;
+            QTest::keyClick(view.get(), Qt::Key_Tab);
+        }
+        return false;
+    }
+    void typeText(const char *text)
+    {
+        for (const char *c = text; *c; ++c)
+            QTest::keyClick(view.get(), *c);
+    }
+    void shot(const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("MIRELUNE_SCREENSHOTS");
+        if (dir.isEmpty())
+            return;
+        QTest::qWait(400);
+        view->grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+    Navigator *navigator() const { return Services::navigator(); }
+    void open(const QString &screen)
+    {
+        QObject *stack = view->contentItem()->findChild<QObject *>(QStringLiteral("rootStack"));
+        QTRY_VERIFY(!stack->property("busy").toBool());
+        navigator()->start(QStringLiteral("/"));
+        navigator()->pushScreen(screen);
+        QTRY_COMPARE(navigator()->current(), screen);
+        QTRY_VERIFY(!stack->property("busy").toBool());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        ConsoleCapture::install();
+        AuthService::setOrigins(server.origin(), server.origin());
+        session = std::make_unique<TestSession>();
+        view = std::make_unique<QQuickView>();
+        const QSize size = qEnvironmentVariableIsSet("MIRELUNE_SHOT_HEIGHT")
+            ? QSize(400, qEnvironmentVariableIntValue("MIRELUNE_SHOT_HEIGHT"))
+            : QSize(400, 800);
+        view->resize(size);
+        mirelune_install_root(view.get());
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    }
+
+    void init()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+        server.reset();
+        session = std::make_unique<TestSession>();
+    }
+
+    void cleanupTestCase() { view.reset(); }
+
+    void tutorialCardOpensByKeyboardAndEscLeaves()
+    {
+        server.on("GET", "/api/index/articleList/",
+                  [](const RecordedRequest &) { return ScriptedResponse::json(200, listAnswer(3)); });
+        server.on("GET", "/api/index/articleInfo/",
+                  [](const RecordedRequest &) { return ScriptedResponse::json(200, kArticle); });
+        open(QStringLiteral("TutorialListScreen"));
+        QTRY_VERIFY(find(QStringLiteral("文章1")));
+        QVERIFY(find(QStringLiteral("文章3")));
+        shot(QStringLiteral("tutorial-list"));
+        QVERIFY(tabTo(QStringLiteral("文章2")));
+        QTest::keyClick(view.get(), Qt::Key_Return);
+        QTRY_COMPARE(navigator()->current(), QStringLiteral("TutorialDetailScreen"));
+        QTRY_COMPARE(server.requestsTo("/api/index/articleInfo/").value(0).query, QByteArray("id=2"));
+        auto *html = view->contentItem()->findChild<HtmlView *>(QStringLiteral("articleHtml"));
+        QTRY_VERIFY(html && html->isVisible() && html->documentHeight() > 100);
+        QVERIFY(html->plainText().startsWith(QStringLiteral("第一篇\n正文有链接。")));
+        QVERIFY(find(QStringLiteral("返回")));
+        QVERIFY(find(QStringLiteral("文章2"))); // the bar's title
+        shot(QStringLiteral("tutorial-detail"));
+        // Ctrl+A and Ctrl+C copy the article's text.
+        QTest::keyClick(view.get(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(view.get(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(html->selectedText(), html->plainText());
+        QTest::keyClick(view.get(), Qt::Key_Escape);
+        QTRY_COMPARE(navigator()->current(), QStringLiteral("TutorialListScreen"));
+    }
+
+    void newsAndAboutOpenInTheNewsPage_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("news") << "NewsListScreen" << "消息中心";
+        QTest::newRow("about") << "AboutScreen" << "关于我们";
+    }
+
+    void newsAndAboutOpenInTheNewsPage()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QString, title);
+        server.on("GET", "/api/index/articleList/",
+                  [](const RecordedRequest &) { return ScriptedResponse::json(200, listAnswer(2)); });
+        server.on("GET", "/api/index/articleInfo/",
+                  [](const RecordedRequest &) { return ScriptedResponse::json(200, kArticle); });
+        open(screen);
+        QTRY_VERIFY(find(QStringLiteral("文章1")));
+        QVERIFY(find(title));
+        QVERIFY(find(QStringLiteral("返回")));
+        shot(screen == QLatin1String("AboutScreen") ? QStringLiteral("about-list") : QStringLiteral("news-list"));
+        QVERIFY(click(QStringLiteral("文章1")));
+        QTRY_COMPARE(navigator()->current(), QStringLiteral("NewsDetailScreen"));
+        auto *html = view->contentItem()->findChild<HtmlView *>(QStringLiteral("articleHtml"));
+        QTRY_VERIFY(html && html->isVisible() && html->documentHeight() > 100);
+        shot(QStringLiteral("news-detail"));
+        QVERIFY(click(QStringLiteral("返回")));
+        QTRY_COMPARE(navigator()->current(), screen);
+        QTest::keyClick(view.get(), Qt::Key_Escape);
+        QTRY_COMPARE(navigator()->current(), QStringLiteral("HomeScreen"));
+    }
+
+    void listFailureOffersAReload()
+    {
+        int calls = 0;
+        server.on("GET", "/api/index/articleList/", [&calls](const RecordedRequest &) {
+            return ++calls == 1 ? ScriptedResponse::json(200, R"({"code":503,"msg":"服务维护中"})")
+                                : ScriptedResponse::json(200, listAnswer(0));
+        });
+        open(QStringLiteral("NewsListScreen"));
+        QTRY_VERIFY(find(QStringLiteral("加载失败")));
+        QVERIFY(find(QStringLiteral("Exception: 获取教程列表失败: Exception: 服务维护中")));
+        shot(QStringLiteral("news-error"));
+        QVERIFY(click(QStringLiteral("重新加载")));
+        QTRY_VERIFY(find(QStringLiteral("暂无新闻")));
+    }
+
+    void feedbackByKeyboard()
+    {
+        signInThrough(server);
+        server.on("POST", "/api/feedback", [](const RecordedRequest &) { return ScriptedResponse::json(200, "{}"); });
+        open(QStringLiteral("FeedbackScreen"));
+        QTRY_VERIFY(find(QStringLiteral("功能建议，已选中")));
+        QVERIFY(tabTo(QStringLiteral("投诉，未选中")));
+        QTest::keyClick(view.get(), Qt::Key_Space);
+        QTRY_VERIFY(find(QStringLiteral("投诉，已选中")));
+        QVERIFY(find(QStringLiteral("功能建议，未选中")));
+        const QString hint = QStringLiteral("请详细描述您的反馈内容，包括遇到的问题或建议...");
+        QVERIFY(click(hint));
+        typeText("abcd");
+        QTest::keyClick(view.get(), Qt::Key_Return, Qt::ControlModifier);
+        QTRY_VERIFY(find(QStringLiteral("反馈内容至少 5 个字")));
+        QVERIFY(server.requestsTo("/api/feedback").isEmpty());
+        // Pasted text beyond the limit is cut; the counter turns red from 450.
+        QQuickItem *field = find(hint);
+        field->setProperty("text", QString(460, QLatin1Char('x')));
+        QTRY_VERIFY(find(QStringLiteral("460 / 500")));
+        shot(QStringLiteral("feedback-red-counter"));
+        field->setProperty("text", QString(620, QLatin1Char('y')));
+        QTRY_VERIFY(find(QStringLiteral("500 / 500")));
+        QCOMPARE(field->property("text").toString().size(), 500);
+        QTest::keyClick(view.get(), Qt::Key_Tab);
+        QVERIFY(find(QStringLiteral("手机号 / 邮箱"))->hasActiveFocus());
+        typeText("13800138000");
+        QTest::keyClick(view.get(), Qt::Key_Return, Qt::ControlModifier);
+        QTRY_COMPARE(server.requestsTo("/api/feedback").size(), 1);
+        const QByteArray body = server.requestsTo("/api/feedback").constFirst().body;
+        QVERIFY(body.startsWith(R"({"type":"complaint","content":"yyyy)"));
+        QVERIFY(body.endsWith(R"(","contact":"13800138000"})"));
+        QTRY_VERIFY(find(QStringLiteral("0 / 500")));
+        QTRY_COMPARE(Services::messages().lastText(), QStringLiteral("反馈提交成功，感谢您的建议！"));
+        QCOMPARE(find(hint)->property("text").toString(), QString());
+        shot(QStringLiteral("feedback-sent"));
+    }
+
+    void feedbackValidationShot()
+    {
+        open(QStringLiteral("FeedbackScreen"));
+        QTRY_VERIFY(find(QStringLiteral("提交反馈")));
+        QVERIFY(click(QStringLiteral("提交反馈")));
+        QTRY_VERIFY(find(QStringLiteral("请输入反馈内容")));
+        shot(QStringLiteral("feedback-validation"));
+    }
+};
+
+QTEST_MAIN(ArticleViewsTest)
+#include "tst_article_views.moc"
