@@ -9,8 +9,7 @@
 #include "services.h"
 #include "test_session.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -49,6 +48,9 @@ class ArticleScreensTest : public QObject
 
     ScriptedServer server;
     std::unique_ptr<TestSession> session;
+    std::unique_ptr<QSignalSpy> bars; // message bars shown during the test
+
+    QString lastBar() const { return bars->isEmpty() ? QString() : bars->constLast().constFirst().toString(); }
 
     // Scrolls the list to its end (the view's numbers for a list of count cards).
     static void scrollToEnd(ArticleListState &state)
@@ -61,14 +63,16 @@ private Q_SLOTS:
     void initTestCase()
     {
         ConsoleCapture::install();
-        AuthService::setOrigins(server.origin(), server.origin());
     }
 
     void init()
     {
         QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
         server.reset();
-        session = std::make_unique<TestSession>();
+        bars.reset();
+        session.reset();
+        session = std::make_unique<TestSession>(server);
+        bars = std::make_unique<QSignalSpy>(&Services::messages(), &Messages::shown);
     }
 
     void listStates_data()
@@ -186,10 +190,9 @@ private Q_SLOTS:
             return ScriptedResponse::json(
                 200, R"({"code":0,"data":{"total":1,"list":[{"id":7,"title":"有编号"},{"id":"8","title":"字符编号","desc":""},{"title":"无编号","desc":null},{"id":9.5,"title":"小数编号"}]}})");
         });
-        Navigator navigator;
+        InstalledNavigator installed;
+        Navigator &navigator = installed.navigator;
         navigator.start(QStringLiteral("/"));
-        QPointer<Navigator> previous = authNavigatorKey();
-        authNavigatorKey() = &navigator;
         ArticleListState state;
         state.setCategory(ArticleListState::kNews);
         state.reload();
@@ -206,7 +209,6 @@ private Q_SLOTS:
         QCOMPARE(navigator.depth(), 1);
         QVERIFY(state.open(0));
         QCOMPARE(navigator.current(), QStringLiteral("NewsDetailScreen"));
-        authNavigatorKey() = previous;
     }
 
     void detailStates_data()
@@ -330,7 +332,7 @@ private Q_SLOTS:
         const QList<RecordedRequest> sent = server.requestsTo("/api/feedback");
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent[0].body, QByteArray(R"({"type":"suggestion","content":"打开日历时很慢","contact":null})"));
-        QCOMPARE(Services::messages().lastText(), bar);
+        QCOMPARE(lastBar(), bar);
         if (status == 200) {
             QCOMPARE(form.content(), QString());
             QCOMPARE(form.contact(), QString());

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -50,8 +51,21 @@ class ArticleViewsTest : public QObject
     Q_OBJECT
 
     ScriptedServer server;
-    std::unique_ptr<QQuickView> view;
     std::unique_ptr<TestSession> session;
+    std::unique_ptr<InstalledNavigator> installedNavigator;
+    std::unique_ptr<QQuickView> view;
+    std::unique_ptr<QSignalSpy> bars;
+
+    QString lastBar() const { return bars->isEmpty() ? QString() : bars->constLast().constFirst().toString(); }
+
+    // The view goes first: its singletons are the services below it.
+    void closeView()
+    {
+        bars.reset();
+        view.reset();
+        installedNavigator.reset();
+        session.reset();
+    }
 
     static QObject *accessibleOf(QObject *object)
     {
@@ -117,7 +131,7 @@ class ArticleViewsTest : public QObject
     void open(const QString &screen)
     {
         QObject *stack = view->contentItem()->findChild<QObject *>(QStringLiteral("rootStack"));
-        QTRY_VERIFY(!stack->property("busy").toBool());
+        QVERIFY(stack);
         navigator()->start(QStringLiteral("/"));
         navigator()->pushScreen(screen);
         QTRY_COMPARE(navigator()->current(), screen);
@@ -128,8 +142,16 @@ private Q_SLOTS:
     void initTestCase()
     {
         ConsoleCapture::install();
-        AuthService::setOrigins(server.origin(), server.origin());
-        session = std::make_unique<TestSession>();
+    }
+
+    void init()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+        server.reset();
+        closeView();
+        session = std::make_unique<TestSession>(server);
+        installedNavigator = std::make_unique<InstalledNavigator>();
+        bars = std::make_unique<QSignalSpy>(&Services::messages(), &Messages::shown);
         view = std::make_unique<QQuickView>();
         const QSize size = qEnvironmentVariableIsSet("MIRELUNE_SHOT_HEIGHT")
             ? QSize(400, qEnvironmentVariableIntValue("MIRELUNE_SHOT_HEIGHT"))
@@ -140,14 +162,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
     }
 
-    void init()
-    {
-        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
-        server.reset();
-        session = std::make_unique<TestSession>();
-    }
-
-    void cleanupTestCase() { view.reset(); }
+    void cleanupTestCase() { closeView(); }
 
     void tutorialCardOpensByKeyboardAndEscLeaves()
     {
@@ -257,7 +272,7 @@ private Q_SLOTS:
         QVERIFY(body.startsWith(R"({"type":"complaint","content":"yyyy)"));
         QVERIFY(body.endsWith(R"(","contact":"13800138000"})"));
         QTRY_VERIFY(find(QStringLiteral("0 / 500")));
-        QTRY_COMPARE(Services::messages().lastText(), QStringLiteral("反馈提交成功，感谢您的建议！"));
+        QTRY_COMPARE(lastBar(), QStringLiteral("反馈提交成功，感谢您的建议！"));
         QCOMPARE(find(hint)->property("text").toString(), QString());
         shot(QStringLiteral("feedback-sent"));
     }

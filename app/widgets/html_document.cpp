@@ -228,6 +228,8 @@ struct HtmlDocument::Impl : litehtml::document_container
     std::vector<TextRun> drawn;          // every draw_text call, list markers included
     std::vector<int> drawnToRun;         // drawn index → reading-order run, -1 for markers
     std::vector<QFontMetricsF> metrics;
+    // Widths by font and text: CJK text measures the same characters over and over.
+    std::vector<std::unordered_map<std::string, int>> widths;
     std::vector<Command> commands;
     std::vector<int> byTop;              // command indexes sorted by rect.top()
     std::vector<int> tall;               // commands too tall for the top index window
@@ -261,6 +263,7 @@ struct HtmlDocument::Impl : litehtml::document_container
         font.setOverline(decoration & litehtml::font_decoration_overline);
         owner->m_fonts.append(font);
         metrics.emplace_back(font);
+        widths.emplace_back();
         const QFontMetricsF &m = metrics.back();
         if (fm) {
             fm->ascent = qRound(m.ascent());
@@ -284,7 +287,13 @@ struct HtmlDocument::Impl : litehtml::document_container
         const int i = fontIndex(hFont);
         if (i < 0 || !text)
             return 0;
-        return int(std::ceil(metrics[i].horizontalAdvance(QString::fromUtf8(text))));
+        auto &known = widths[i];
+        const auto found = known.find(text);
+        if (found != known.end())
+            return found->second;
+        const int width = int(std::ceil(metrics[i].horizontalAdvance(QString::fromUtf8(text))));
+        known.emplace(text, width);
+        return width;
     }
 
     void draw_text(litehtml::uint_ptr, const char *text, litehtml::uint_ptr hFont, litehtml::web_color color,
@@ -315,12 +324,12 @@ struct HtmlDocument::Impl : litehtml::document_container
         while (p < end) {
             const auto *start = p;
             const char32_t c = nextCodePoint(p, end);
-            const std::string bytes(reinterpret_cast<const char *>(start), size_t(p - start));
             if (isBlank(c)) {
                 if (!word.empty())
                     on_word(word.c_str());
                 word.clear();
-                on_space(bytes.c_str());
+                const char space[2] = {char(c), 0};
+                on_space(space);
                 breakAllowed = false;
                 continue;
             }
@@ -329,7 +338,7 @@ struct HtmlDocument::Impl : litehtml::document_container
                 on_word(word.c_str());
                 word.clear();
             }
-            word += bytes;
+            word.append(reinterpret_cast<const char *>(start), size_t(p - start));
             breakAllowed = cjk && !isOpening(c);
             if (isOpening(c))
                 breakAllowed = false;
@@ -484,6 +493,7 @@ void HtmlDocument::setHtml(const QString &html)
     d->byTop.clear();
     d->tall.clear();
     d->metrics.clear();
+    d->widths.clear();
     m_runs.clear();
     m_fonts.clear();
     m_width = m_height = 0;
