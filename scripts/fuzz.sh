@@ -34,13 +34,17 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 status=0
 pids=()
 names=()
-for target in fuzz_event fuzz_reminder_record fuzz_usage_response fuzz_jwt; do
+for target in fuzz_event fuzz_reminder_record fuzz_usage_response fuzz_jwt fuzz_html; do
   [ -x "$build/$target" ] || { echo "fuzz: $target not built (its source is absent), skipped"; continue; }
   seeds="$here/tests/fuzz/seeds/${target#fuzz_}"
   corpus="$build/corpus/$target"
   mkdir -p "$corpus" "$build/artifacts"
   dict=()
-  [ "$target" != fuzz_jwt ] && dict=(-dict="$here/tests/fuzz/records.dict")
+  case "$target" in
+    fuzz_jwt) ;;
+    fuzz_html) dict=(-dict="$here/tests/fuzz/html.dict") ;;
+    *) dict=(-dict="$here/tests/fuzz/records.dict") ;;
+  esac
   "$build/$target" "$corpus" "$seeds" "${dict[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" >"$build/$target.log" 2>&1 &
   pids+=($!)

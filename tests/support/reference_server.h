@@ -40,6 +40,8 @@ public:
     }
 
     bool started() const { return m_started && !backend().isEmpty(); }
+    // Where the server keeps its data (its SQLite file is "mirelune.db" there).
+    QString dataDir() const { return m_dir.path(); }
     QString backend() const { return lineValue(QStringLiteral("backend: ")); }
     QString content() const { return lineValue(QStringLiteral("content: ")); }
 
