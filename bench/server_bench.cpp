@@ -140,6 +140,7 @@ std::vector<int64_t> seed(int port, const std::string &token, int n, unsigned sa
         ts.emplace_back([&, t] {
             httplib::Client c("127.0.0.1", port);
             c.set_keep_alive(true);
+            c.set_tcp_nodelay(true); // headers and body of a POST leave together
             std::mt19937 rng(salt * 100 + unsigned(t));
             const httplib::Headers h{{"Authorization", "Bearer " + token}};
             for (int i; (i = next++) < n;) {
@@ -203,6 +204,7 @@ Stats listLoad(int port, const std::string &token, int events, int conns, int se
         ts.emplace_back([&, t] {
             httplib::Client c("127.0.0.1", port);
             c.set_keep_alive(true);
+            c.set_tcp_nodelay(true); // headers and body of a POST leave together
             c.set_read_timeout(10, 0);
             const httplib::Headers h{{"Authorization", "Bearer " + token}};
             std::mt19937 rng(unsigned(t) + 1);
@@ -223,6 +225,7 @@ struct MixUser {
 
 Stats mixedLoad(int port, std::vector<MixUser> &users, int conns, int seconds) {
     std::vector<Stats> per(static_cast<size_t>(conns), Stats{});
+    std::vector<std::vector<int64_t>> left(static_cast<size_t>(conns)); // each connection's events after the run
     const auto end = Clk::now() + std::chrono::seconds(seconds);
     std::vector<std::thread> ts;
     for (int t = 0; t < conns; ++t)
@@ -235,6 +238,7 @@ Stats mixedLoad(int port, std::vector<MixUser> &users, int conns, int seconds) {
             for (size_t i = size_t(slot); i < users[u].ids.size(); i += size_t(std::max(1, mates))) mine.push_back(users[u].ids[i]);
             httplib::Client c("127.0.0.1", port);
             c.set_keep_alive(true);
+            c.set_tcp_nodelay(true); // headers and body of a POST leave together
             c.set_read_timeout(10, 0);
             const httplib::Headers h{{"Authorization", "Bearer " + users[u].token}};
             std::mt19937 rng(unsigned(t) * 7919u + 3u);
@@ -265,8 +269,15 @@ Stats mixedLoad(int port, std::vector<MixUser> &users, int conns, int seconds) {
                     timed(c, s, [&](auto &cl) { return cl.Delete("/api/event/delete/" + std::to_string(id), h); });
                 }
             }
+            left[size_t(t)] = std::move(mine);
         });
     for (auto &t : ts) t.join();
+    // The next run shares out what is left.
+    for (auto &u : users) u.ids.clear();
+    for (int t = 0; t < conns; ++t) {
+        auto &ids = users[size_t(t) % users.size()].ids;
+        ids.insert(ids.end(), left[size_t(t)].begin(), left[size_t(t)].end());
+    }
     Stats all;
     for (auto &p : per) all.merge(p);
     all.seconds = seconds;
@@ -327,6 +338,7 @@ struct CalendarFigures {
 CalendarFigures calendar(int port, const std::string &token, int events, int rounds) {
     httplib::Client c("127.0.0.1", port);
     c.set_keep_alive(true);
+    c.set_tcp_nodelay(true);
     c.set_read_timeout(30, 0);
     const httplib::Headers h{{"Authorization", "Bearer " + token}};
     const time_t now = time(nullptr);

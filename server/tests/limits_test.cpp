@@ -249,5 +249,6 @@ TEST(Limits, ParallelSignInsBoundedInMemory) {
     std::printf("64 parallel sign-ins: peak %ld MiB (before %ld MiB)\n", peak / 1024, before / 1024);
     EXPECT_EQ(answered.load(), 64);
     ASSERT_GT(peak, 0);
-    EXPECT_LT(peak, 600L * 1024) << "each running check takes 64 MiB";
+    // What the sign-ins added to the process (a sanitizer build starts far higher).
+    EXPECT_LT(peak - before, 600L * 1024) << "each running check takes 64 MiB";
 }
