@@ -42,6 +42,8 @@ struct Config {
     int64_t tokenLifetime = 3600;
     std::string timeZone = "Asia/Shanghai";
     std::vector<std::string> adminPhones;
+    // Peers whose X-Real-IP names the client (the proxy in front); others are the client themselves.
+    std::vector<std::string> trustedProxies;
     size_t maxBodyBytes = 64 * 1024;
     int threads = 0; // requests handled at once per listener; 0: four per core, at least 16
     int keepAliveIdleMs = 5000;

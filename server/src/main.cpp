@@ -24,6 +24,8 @@ const char *kHelp = R"(Usage: mirelune-server --data DIR [options]
   --token-lifetime SEC     access token lifetime in seconds (default 3600)
   --timezone NAME          zone of reminder times (default Asia/Shanghai)
   --admin-phone PHONE      account allowed to list all users (repeatable)
+  --trusted-proxy ADDR     a proxy in front (e.g. 127.0.0.1 for nginx on this machine) whose
+                           X-Real-IP header names the client for per-client limits (repeatable)
   --max-body BYTES         largest accepted request body (default 65536)
   --threads N              requests handled at once per listener (default: four per core, at least 16)
   --dispatch-interval SEC  reminder loop period (default 30)
@@ -101,6 +103,7 @@ int main(int argc, char **argv) {
         else if (a == "--token-lifetime") cfg.tokenLifetime = number(60, 30L * 86400);
         else if (a == "--timezone") cfg.timeZone = value();
         else if (a == "--admin-phone") cfg.adminPhones.push_back(value());
+        else if (a == "--trusted-proxy") cfg.trustedProxies.push_back(value());
         else if (a == "--max-body") cfg.maxBodyBytes = size_t(number(1024, 16L << 20));
         else if (a == "--threads") cfg.threads = int(number(1, 1024));
         else if (a == "--dispatch-interval") cfg.dispatchIntervalSec = int(number(1, 3600));

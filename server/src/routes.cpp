@@ -1,11 +1,24 @@
 #include "routes.h"
 
+#include <algorithm>
+
 #include "calendar.h"
 #include "security.h"
 
 namespace mirelune {
 
 int RouteContext::today() const { return cal::toLocal(now()).jd; }
+
+std::string RouteContext::clientAddress(const httplib::Request &req) const {
+    const auto &trusted = app.config().trustedProxies;
+    if (std::find(trusted.begin(), trusted.end(), req.remote_addr) == trusted.end()) return req.remote_addr;
+    const std::string forwarded = req.get_header_value("X-Real-IP");
+    // A proxy that set nothing usable leaves its own address: the limits stay, only coarser.
+    if (forwarded.empty() || forwarded.size() > 45 ||
+        forwarded.find_first_not_of("0123456789abcdefABCDEF.:") != std::string::npos)
+        return req.remote_addr;
+    return forwarded;
+}
 
 RouteContext::Caller RouteContext::requireCaller(const httplib::Request &req, Connection &c) {
     const std::string h = req.get_header_value("Authorization");

@@ -24,6 +24,8 @@ public:
     // The account behind the bearer token, or HttpError 401.
     Caller requireCaller(const httplib::Request &req, Connection &c);
     Account requireUser(const httplib::Request &req, Connection &c) { return requireCaller(req, c).account; }
+    // The client's address for per-client limits: the peer, or the X-Real-IP a trusted proxy set.
+    std::string clientAddress(const httplib::Request &req) const;
     // A token for a session: a new one at sign-in, the caller's own at renewal.
     std::string issueToken(const Account &u, const std::string &session);
 

@@ -98,7 +98,7 @@ struct AuthRoutes {
         if (!matchesPhone(phone)) throw HttpError(400, "请输入有效的手机号");
         auto c = ctx.app.db().acquire();
         const std::string code = security::randomDigits(6);
-        switch (CodeStore(*c).issue(phone, req.remote_addr, digest(phone, code), ctx.now(), codeRules())) {
+        switch (CodeStore(*c).issue(phone, ctx.clientAddress(req), digest(phone, code), ctx.now(), codeRules())) {
         case CodeStore::Issued::Ok:
             break;
         case CodeStore::Issued::TooSoon:

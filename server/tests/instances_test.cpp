@@ -114,3 +114,31 @@ TEST(Instances, ParallelPassesFireEachReminderOnce) {
     EXPECT_EQ(firedA + firedB, 30);
     for (int64_t id : ids) EXPECT_EQ(recordsOf(a, token, id), 1) << id;
 }
+
+// Behind a proxy every request comes from the proxy's address: the per-client code limit counts
+// the client the trusted proxy names, and ignores that header from anyone else.
+TEST(Instances, TrustedProxyNamesTheClient) {
+    const auto askCodes = [](TestServer &s, const std::string &client, int from) {
+        int refused = 0;
+        for (int i = 0; i < 3; ++i) {
+            const std::string phone = "1397777" + std::to_string(1000 + from + i);
+            auto r = s.raw("POST", "/api/auth/send-sms", Json{{"phoneNumber", phone}, {"purpose", "REGISTER"}}.dump(),
+                           "application/json", {{"X-Real-IP", client}});
+            refused += r.status == 429;
+        }
+        return refused;
+    };
+    Config behind = sharedKey();
+    behind.smsPerClientMinute = 3;
+    behind.trustedProxies = {"127.0.0.1"};
+    TestServer proxied(behind);
+    EXPECT_EQ(askCodes(proxied, "203.0.113.7", 0), 0);
+    EXPECT_EQ(askCodes(proxied, "203.0.113.8", 10), 0); // another client, its own count
+    EXPECT_EQ(askCodes(proxied, "203.0.113.7", 20), 3);
+
+    Config direct = sharedKey();
+    direct.smsPerClientMinute = 3;
+    TestServer open(direct);
+    EXPECT_EQ(askCodes(open, "203.0.113.7", 30), 0);
+    EXPECT_EQ(askCodes(open, "203.0.113.8", 40), 3); // the header of an untrusted peer changes nothing
+}
