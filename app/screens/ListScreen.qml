@@ -1,7 +1,350 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import Mirelune
 
-PlaceholderScreen {
-    screenTitle: "ListScreen"
-    header: CustomAppBar {}
+// The first tab: the filter buttons, then one scrolling list whose first item is the search
+// field, and the round add button floating over it.
+Page {
+    id: page
+    background: Rectangle { color: Theme.listBackground }
+
+    ListScreenState { id: screenState }
+    Component.onCompleted: screenState.start()
+
+    header: CustomAppBar {
+        onNotificationTap: screenState.openNews()
+    }
+
+    Connections {
+        target: screenState
+        function onSearchUnfocusRequested() {
+            var field = list.headerItem ? list.headerItem.field : null
+            if (field && field.activeFocus)
+                list.forceActiveFocus()
+        }
+        function onDeleteStateChanged() {
+            if (screenState.deleteDialogOpen && !deleteDialog.opened)
+                deleteDialog.open()
+            else if (!screenState.deleteDialogOpen && deleteDialog.opened)
+                deleteDialog.close()
+        }
+    }
+
+    Shortcut {
+        sequences: [StandardKey.Find]
+        onActivated: {
+            list.positionViewAtBeginning()
+            if (list.headerItem)
+                list.headerItem.field.forceActiveFocus()
+        }
+    }
+
+    // The filter buttons; the row scrolls sideways.
+    Flickable {
+        id: chips
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        height: 56
+        contentWidth: chipRow.width + 32
+        contentHeight: height
+        flickableDirection: Flickable.HorizontalFlick
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+
+        Row {
+            id: chipRow
+            x: 16
+            y: 12
+            spacing: 10
+            Repeater {
+                model: screenState.filters
+                AbstractButton {
+                    id: chip
+                    required property var modelData
+                    required property int index
+                    readonly property bool selected: index === screenState.selectedFilter
+                    text: modelData.label
+                    height: 34
+                    width: chipText.implicitWidth + 32
+                    focusPolicy: Qt.StrongFocus
+                    Accessible.role: Accessible.Button
+                    Accessible.name: text
+                    Accessible.checkable: true
+                    Accessible.checked: selected
+                    onClicked: screenState.onCategoryChanged(modelData.value)
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
+                    onActiveFocusChanged: {
+                        if (!activeFocus)
+                            return
+                        var left = x + chipRow.x - 16
+                        var right = x + chipRow.x + width + 16
+                        if (left < chips.contentX)
+                            chips.contentX = Math.max(0, left)
+                        else if (right > chips.contentX + chips.width)
+                            chips.contentX = right - chips.width
+                    }
+
+                    background: Item {
+                        SoftShadow {
+                            anchors.fill: parent
+                            visible: chip.selected
+                            radius: 8
+                            color: chip.modelData.color
+                            strength: 0.25
+                            blur: 6
+                            offsetY: 2
+                        }
+                        Rectangle {
+                            anchors.fill: parent
+                            radius: 8
+                            color: chip.selected ? chip.modelData.color : Theme.white
+                            border.width: chip.visualFocus ? 2 : 0
+                            border.color: Theme.cardFocus
+                        }
+                    }
+                    contentItem: Text {
+                        id: chipText
+                        text: chip.text
+                        font.pixelSize: 14
+                        font.weight: chip.selected ? Font.DemiBold : Font.Normal
+                        color: chip.selected ? Theme.white : Theme.filterText
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                }
+            }
+        }
+    }
+
+    ListView {
+        id: list
+        objectName: "eventList"
+        anchors.top: chips.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        clip: true
+        spacing: 15
+        bottomMargin: 60
+        boundsBehavior: Flickable.StopAtBounds
+        activeFocusOnTab: false
+        // Cards only in the list state; the other states are one item under the search field.
+        model: screenState.bodyState === "cards" ? screenState.events : null
+        ScrollBar.vertical: ScrollBar {}
+
+        onContentYChanged: screenState.onScroll(contentY - originY, contentHeight + bottomMargin - height)
+
+        header: Item {
+            property alias field: searchField
+            width: list.width
+            height: 64
+            Rectangle {
+                x: 16
+                y: 4
+                width: parent.width - 32
+                height: 44
+                radius: height / 2
+                color: Theme.searchBackground
+                Icon {
+                    id: magnifier
+                    x: 14
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "search"
+                    size: 20
+                    color: Theme.hint
+                }
+                TextField {
+                    id: searchField
+                    anchors.left: magnifier.right
+                    anchors.leftMargin: 6
+                    anchors.right: parent.right
+                    anchors.rightMargin: 14
+                    anchors.verticalCenter: parent.verticalCenter
+                    placeholderText: "搜索事件名"
+                    placeholderTextColor: Theme.hint
+                    color: Theme.text
+                    font.pixelSize: 15
+                    background: null
+                    selectByMouse: true
+                    Accessible.name: placeholderText
+                    onTextChanged: screenState.onSearchChanged(text)
+                }
+            }
+        }
+
+        delegate: EventCard {
+            required property var item
+            required property int index
+            x: 16
+            width: ListView.view.width - 32
+            cardData: item
+            onTapped: screenState.showEventDetail(index)
+            onEditRequested: screenState.editEvent(item.id)
+            onDeleteRequested: screenState.deleteEvent(item.id)
+            onActiveFocusChanged: {
+                if (activeFocus)
+                    ListView.view.positionViewAtIndex(index, ListView.Contain)
+            }
+        }
+
+        footer: Item {
+            width: list.width
+            height: screenState.bodyState === "cards" ? footerRow.height + 30 : status.implicitHeight + 80
+
+            StatusView {
+                id: status
+                anchors.top: parent.top
+                anchors.topMargin: 40
+                width: parent.width
+                height: implicitHeight
+                mode: screenState.bodyState === "cards" ? "" : screenState.bodyState
+                errorText: "加载失败，请重试"
+                emptyText: "暂无相关事件"
+                emptyIcon: "calendar_today"
+            }
+
+            Row {
+                id: footerRow
+                visible: screenState.bodyState === "cards" && screenState.footerText !== ""
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: 15
+                spacing: 8
+                height: 24
+                BusyIndicator {
+                    visible: screenState.loadingMore
+                    running: visible
+                    width: 20
+                    height: 20
+                    anchors.verticalCenter: parent.verticalCenter
+                    Accessible.ignored: true
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: screenState.footerText
+                    font.pixelSize: 14
+                    color: Theme.hint
+                    Accessible.name: text
+                }
+            }
+        }
+    }
+
+    // The round add button.
+    AbstractButton {
+        id: addButton
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 20
+        width: 56
+        height: 56
+        focusPolicy: Qt.StrongFocus
+        Accessible.role: Accessible.Button
+        Accessible.name: "添加事件"
+        onClicked: screenState.addEvent()
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
+        HoverHandler { cursorShape: Qt.PointingHandCursor }
+        background: Item {
+            SoftShadow {
+                anchors.fill: parent
+                radius: width / 2
+                color: Theme.addButton
+                strength: 0.3
+                blur: 10
+                offsetY: 3
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: width / 2
+                color: addButton.down ? Qt.darker(Theme.addButton, 1.1) : Theme.addButton
+                border.width: addButton.visualFocus ? 3 : 0
+                border.color: Theme.white
+            }
+        }
+        contentItem: Item {
+            Icon {
+                anchors.centerIn: parent
+                name: "add"
+                size: 30
+                color: Theme.white
+            }
+        }
+    }
+
+    Dialog {
+        id: deleteDialog
+        objectName: "deleteDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(320, page.width - 48)
+        modal: true
+        title: "删除事件"
+        closePolicy: screenState.deleting ? Popup.NoAutoClose : Popup.CloseOnEscape
+        onClosed: screenState.cancelDelete()
+        onOpened: cancelButton.forceActiveFocus()
+
+        background: Rectangle {
+            radius: 14
+            color: Theme.white
+        }
+        header: Text {
+            text: deleteDialog.title
+            topPadding: 22
+            leftPadding: 24
+            font.pixelSize: 18
+            font.weight: Font.DemiBold
+            color: Theme.title
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+        }
+        contentItem: Text {
+            text: "确定要删除这个事件吗？"
+            font.pixelSize: 15
+            color: Theme.text
+            wrapMode: Text.Wrap
+            Accessible.name: text
+        }
+        footer: Row {
+            layoutDirection: Qt.RightToLeft
+            spacing: 8
+            padding: 16
+            rightPadding: 20
+            Button {
+                id: confirmButton
+                text: "删除"
+                flat: true
+                Accessible.name: text
+                font.pixelSize: 15
+                onClicked: screenState.confirmDelete()
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                contentItem: Text {
+                    text: confirmButton.text
+                    font: confirmButton.font
+                    color: Theme.deleteRed
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+            }
+            Button {
+                id: cancelButton
+                text: "取消"
+                flat: true
+                Accessible.name: text
+                font.pixelSize: 15
+                onClicked: screenState.cancelDelete()
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                contentItem: Text {
+                    text: cancelButton.text
+                    font: cancelButton.font
+                    color: Theme.dialogCancel
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+            }
+        }
+    }
 }

@@ -98,7 +98,7 @@ Rectangle {
             id: bell
             Layout.preferredWidth: 40
             Layout.preferredHeight: 40
-            Accessible.name: "通知"
+            Accessible.name: "消息中心"
             Accessible.role: Accessible.Button
             onClicked: appBar.notificationTap()
             background: Rectangle {

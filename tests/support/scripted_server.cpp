@@ -49,6 +49,7 @@ void ScriptedServer::reset()
     m_handlers.clear();
     m_queue.clear();
     m_requests.clear();
+    m_held.clear();
 }
 
 QList<RecordedRequest> ScriptedServer::requestsTo(const QByteArray &path) const
@@ -151,6 +152,10 @@ void ScriptedServer::tryAnswer(QTcpSocket *socket)
         }
         out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n\r\n";
         out += response.body;
+        if (response.mode == ScriptedResponse::Mode::Held) {
+            m_held.append({socket, out});
+            continue;
+        }
         if (response.delayMs > 0) {
             QTimer::singleShot(response.delayMs, socket, [socket, out] { socket->write(out); });
             continue;
@@ -195,4 +200,13 @@ void ScriptedServer::startStream(QTcpSocket *socket, const ScriptedResponse &res
         }
     });
     timer->start(response.tickMs);
+}
+
+void ScriptedServer::release(int index)
+{
+    if (index < 0 || index >= m_held.size() || m_held[index].sent)
+        return;
+    m_held[index].sent = true;
+    if (m_held[index].socket)
+        m_held[index].socket->write(m_held[index].out);
 }

@@ -5,7 +5,9 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <functional>
 
 struct RecordedRequest {
@@ -32,6 +34,7 @@ struct ScriptedResponse {
         Stream,            // body, then `filler` repeated up to `streamBytes` in all, a chunk per tick
         Endless,           // chunked: body, then `filler` repeated forever, a chunk per tick
         StallAfterHeaders, // status and headers (Content-Length `streamBytes`), body, then nothing
+        Held,              // kept back until the test releases it (answers in an order the test chooses)
     } mode = Mode::Answer;
     // The answer leaves this long after the request arrived (answers on other connections may overtake it).
     int delayMs = 0;
@@ -69,6 +72,12 @@ struct ScriptedResponse {
         r.streamBytes = announced;
         return r;
     }
+    static ScriptedResponse held(int status, const QByteArray &body)
+    {
+        ScriptedResponse r{status, body};
+        r.mode = Mode::Held;
+        return r;
+    }
 };
 
 class ScriptedServer : public QObject
@@ -89,6 +98,11 @@ public:
     const QList<RecordedRequest> &requests() const { return m_requests; }
     QList<RecordedRequest> requestsTo(const QByteArray &path) const;
 
+    // Answers kept back by Mode::Held, in the order their requests arrived.
+    int heldCount() const { return int(m_held.size()); }
+    // Sends the held answer at that index now (each one once).
+    void release(int index);
+
 private:
     void onConnection();
     void tryAnswer(QTcpSocket *socket);
@@ -99,4 +113,10 @@ private:
     QList<ScriptedResponse> m_queue;
     QList<RecordedRequest> m_requests;
     QHash<QTcpSocket *, QByteArray> m_buffers;
+    struct Held {
+        QPointer<QTcpSocket> socket;
+        QByteArray out;
+        bool sent = false;
+    };
+    QList<Held> m_held;
 };
