@@ -258,7 +258,7 @@ private Q_SLOTS:
         QVERIFY(click(QStringLiteral("同意")));
         QVERIFY(click(QStringLiteral("登 录")));
         QTRY_COMPARE(Services::navigator()->screens(), QStringList({"HomeScreen", "HomeScreen"}));
-        for (const char *name : {"首页", "教程", "日历", "我的", "ListScreen", "不错过任何一个重要的日子 ✨", "通知"})
+        for (const char *name : {"首页", "教程", "日历", "我的", "搜索事件名", "不错过任何一个重要的日子 ✨", "消息中心"})
             QTRY_VERIFY2(find(QString::fromUtf8(name)), name);
         QTRY_VERIFY(!find(QStringLiteral("登 录")));
         shot(QStringLiteral("home"));
@@ -267,7 +267,7 @@ private Q_SLOTS:
     void homeKeepsOnlyTheSelectedTab()
     {
         Services::navigator()->start(QStringLiteral("/"));
-        QTRY_VERIFY(find(QStringLiteral("ListScreen")));
+        QTRY_VERIFY(find(QStringLiteral("搜索事件名")));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // earlier screens
         QPointer<QQuickItem> loader;
         for (QQuickItem *candidate : view->contentItem()->findChildren<QQuickItem *>(QStringLiteral("tabScreen"))) {
@@ -284,7 +284,7 @@ private Q_SLOTS:
         QVERIFY(click(QStringLiteral("日历")));
         QTRY_VERIFY(find(QStringLiteral("CalendarScreen")));
         QTRY_VERIFY(!list);
-        QVERIFY(!find(QStringLiteral("ListScreen")));
+        QVERIFY(!find(QStringLiteral("搜索事件名")));
         QVERIFY(find(QStringLiteral("日历"))->property("checked").toBool());
         QVERIFY(!find(QStringLiteral("首页"))->property("checked").toBool());
 
@@ -298,10 +298,14 @@ private Q_SLOTS:
         QVERIFY(click(QStringLiteral("教程")));
         QTRY_VERIFY(find(QStringLiteral("教程列表")));
         QVERIFY(click(QStringLiteral("首页")));
-        QTRY_VERIFY(find(QStringLiteral("ListScreen")));
-        // The tutorial tab loads its first page from the content site each time it is shown.
-        const int requests = requestsAfterAProbe(server);
-        QCOMPARE(requests, int(server.requestsTo("/api/index/articleList/").size()));
+        QTRY_VERIFY(find(QStringLiteral("搜索事件名")));
+        // The tutorial tab loads its first page from the content site each time it is shown, the
+        // event list its own; switching tabs asks nothing else.
+        requestsAfterAProbe(server);
+        for (const RecordedRequest &r : server.requests())
+            QVERIFY2(r.path == "/api/auth/me" || r.path == "/api/event/getActive/page" || r.path == "/test-probe"
+                         || r.path == "/api/index/articleList/",
+                     r.path.constData());
     }
 
     void termsDialogShowsTheDocumentAndEscCloses()

@@ -20,10 +20,20 @@ Page {
         screenState.start()
     }
 
+    // Keeps the item the keyboard moved to in view.
+    function reveal(item) {
+        var top = item.mapToItem(flick.contentItem, 0, 0).y - 8
+        var bottom = top + item.height + 16
+        if (top < flick.contentY)
+            flick.contentY = Math.max(0, top)
+        else if (bottom > flick.contentY + flick.height)
+            flick.contentY = Math.min(bottom - flick.height, Math.max(0, flick.contentHeight - flick.height))
+    }
+
     // A tappable row: an optional icon, the text, and a copy icon at the right.
     component CopyRow: AbstractButton {
         id: row
-        property string icon
+        property string iconName
         property color iconColor: Theme.hint
         property string copyText: text
         property int pixelSize: 15
@@ -35,6 +45,7 @@ Page {
         Accessible.role: Accessible.Button
         Accessible.name: text
         onClicked: screenState.copyToClipboard(copyText)
+        onActiveFocusChanged: if (activeFocus) page.reveal(this)
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
         background: Rectangle {
@@ -46,9 +57,9 @@ Page {
         contentItem: Item {
             Icon {
                 id: rowIcon
-                visible: row.icon !== ""
+                visible: row.iconName !== ""
                 y: 6
-                name: row.icon
+                name: row.iconName
                 size: 20
                 color: row.iconColor
             }
@@ -90,6 +101,7 @@ Page {
         Accessible.role: Accessible.Button
         Accessible.name: label + value
         onClicked: screenState.copyToClipboard(copyText)
+        onActiveFocusChanged: if (activeFocus) page.reveal(this)
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
         background: Rectangle {
@@ -230,34 +242,34 @@ Page {
                     strong: true
                 }
                 CopyRow {
-                    icon: "calendar_today"
+                    iconName: "calendar_today"
                     text: screenState.dateLine
                 }
                 CopyRow {
-                    icon: "repeat"
+                    iconName: "repeat"
                     text: screenState.repeatText
                 }
                 CopyRow {
                     visible: screenState.description !== ""
-                    icon: "description"
+                    iconName: "description"
                     text: screenState.description
                 }
                 CopyRow {
                     visible: screenState.nextReminderLine !== ""
-                    icon: "event_available"
+                    iconName: "event_available"
                     iconColor: Theme.detailPurple
                     text: screenState.nextReminderLine
                     maximumLineCount: 2
                 }
                 CopyRow {
                     visible: screenState.createdLine !== ""
-                    icon: "add"
+                    iconName: "add"
                     text: screenState.createdLine
                     pixelSize: 13
                 }
                 CopyRow {
                     visible: screenState.updatedLine !== ""
-                    icon: "edit"
+                    iconName: "edit"
                     text: screenState.updatedLine
                     pixelSize: 13
                 }
@@ -347,6 +359,7 @@ Page {
                         Accessible.role: Accessible.Button
                         Accessible.name: "刷新"
                         onClicked: screenState.loadRecords()
+                        onActiveFocusChanged: if (activeFocus) page.reveal(this)
                         Keys.onReturnPressed: clicked()
                         Keys.onEnterPressed: clicked()
                         background: Rectangle {
@@ -392,6 +405,7 @@ Page {
                             : screenState.records.done ? "empty" : "loading"
                         errorText: "加载提醒记录失败"
                         retryText: "重新加载"
+                        retryColor: Theme.detailPurple
                         emptyText: "暂无提醒记录\n触发提醒后会在此显示发送历史"
                         emptyIcon: "inbox"
                         onRetry: screenState.loadRecords()

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Mirelune
 
 // The first tab: the filter buttons, then one scrolling list whose first item is the search
@@ -23,20 +24,40 @@ Page {
                 list.forceActiveFocus()
         }
         function onDeleteStateChanged() {
-            if (screenState.deleteDialogOpen && !deleteDialog.opened)
+            if (screenState.deleteDialogOpen && !deleteDialog.opened) {
+                deleteDialog.returnFocusTo = page.Window.activeFocusItem
                 deleteDialog.open()
+            }
             else if (!screenState.deleteDialogOpen && deleteDialog.opened)
                 deleteDialog.close()
         }
     }
 
+    // Keyboard focus along the list, which builds its cards lazily: index -1 is the search field,
+    // past the last card the add button.
+    function focusCard(index, last) {
+        if (index < 0) {
+            list.positionViewAtBeginning()
+            list.headerItem.field.forceActiveFocus(Qt.BacktabFocusReason)
+            return
+        }
+        if (index >= list.count) {
+            addButton.forceActiveFocus(Qt.TabFocusReason)
+            return
+        }
+        list.positionViewAtIndex(index, ListView.Contain)
+        var card = list.itemAtIndex(index)
+        if (!card)
+            return
+        if (last)
+            card.focusLastButton()
+        else
+            card.forceActiveFocus(Qt.TabFocusReason)
+    }
+
     Shortcut {
         sequences: [StandardKey.Find]
-        onActivated: {
-            list.positionViewAtBeginning()
-            if (list.headerItem)
-                list.headerItem.field.forceActiveFocus()
-        }
+        onActivated: page.focusCard(-1, false)
     }
 
     // The filter buttons; the row scrolls sideways.
@@ -170,6 +191,7 @@ Page {
                     selectByMouse: true
                     Accessible.name: placeholderText
                     onTextChanged: screenState.onSearchChanged(text)
+                    Keys.onTabPressed: page.focusCard(list.count > 0 ? 0 : list.count, false)
                 }
             }
         }
@@ -183,6 +205,7 @@ Page {
             onTapped: screenState.showEventDetail(index)
             onEditRequested: screenState.editEvent(item.id)
             onDeleteRequested: screenState.deleteEvent(item.id)
+            onTabOut: (forward) => page.focusCard(forward ? index + 1 : index - 1, !forward)
             onActiveFocusChanged: {
                 if (activeFocus)
                     ListView.view.positionViewAtIndex(index, ListView.Contain)
@@ -243,6 +266,7 @@ Page {
         Accessible.role: Accessible.Button
         Accessible.name: "添加事件"
         onClicked: screenState.addEvent()
+        Keys.onBacktabPressed: page.focusCard(list.count - 1, true)
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
         HoverHandler { cursorShape: Qt.PointingHandCursor }
@@ -276,13 +300,23 @@ Page {
     Dialog {
         id: deleteDialog
         objectName: "deleteDialog"
-        parent: Overlay.overlay
+        parent: T.Overlay.overlay
         anchors.centerIn: parent
         width: Math.min(320, page.width - 48)
         modal: true
         title: "删除事件"
         closePolicy: screenState.deleting ? Popup.NoAutoClose : Popup.CloseOnEscape
-        onClosed: screenState.cancelDelete()
+        // Where the keyboard was before the dialog; it goes back there when the dialog closes.
+        property Item returnFocusTo: null
+        onClosed: {
+            screenState.cancelDelete()
+            if (returnFocusTo)
+                returnFocusTo.forceActiveFocus()
+            returnFocusTo = null
+        }
+        padding: 24
+        topPadding: 12
+        bottomPadding: 4
         onOpened: cancelButton.forceActiveFocus()
 
         background: Rectangle {

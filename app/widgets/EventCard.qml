@@ -4,13 +4,20 @@ import Mirelune
 
 // One event as a card. Every text comes ready from EventCardData; the card only reports taps.
 // Keyboard: Enter opens, Delete asks to delete, Tab moves on to the edit and delete buttons.
-FocusScope {
+Item {
     id: card
     // An EventCardData value.
     property var cardData
     signal tapped()
     signal editRequested()
     signal deleteRequested()
+    // Tab past the delete button (forward) or Shift+Tab before the card: the list moves the focus on.
+    signal tabOut(bool forward)
+
+    // For Shift+Tab arriving from the next card.
+    function focusLastButton() {
+        deleteButton.forceActiveFocus(Qt.BacktabFocusReason)
+    }
 
     implicitHeight: body.implicitHeight + 32
     activeFocusOnTab: true
@@ -22,21 +29,43 @@ FocusScope {
     Keys.onReturnPressed: card.tapped()
     Keys.onEnterPressed: card.tapped()
     Keys.onDeletePressed: card.deleteRequested()
+    Keys.onTabPressed: editButton.forceActiveFocus(Qt.TabFocusReason)
+    Keys.onBacktabPressed: card.tabOut(false)
 
+    // The card: white with rounded corners, its left edge a 5-pixel bar in the category colour
+    // (the coloured card shows through on the left; the white face is squared off there).
+    SoftShadow {
+        anchors.fill: parent
+        radius: 12
+        strength: 0.05
+        blur: 8
+        offsetY: 2
+    }
     Rectangle {
         id: frame
         anchors.fill: parent
         radius: 12
-        color: Theme.card
-        border.width: card.activeFocus ? 2 : 1
-        border.color: card.activeFocus ? Theme.cardFocus : Theme.cardBorder
-        clip: true
-
-        // The category bar along the left edge.
+        color: card.cardData.color
         Rectangle {
-            width: 5
+            x: 5
+            width: parent.width - 5
             height: parent.height
-            color: card.cardData.color
+            radius: 12
+            color: Theme.card
+        }
+        Rectangle {
+            x: 5
+            width: 12
+            height: parent.height
+            color: Theme.card
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: 12
+            color: "transparent"
+            visible: card.activeFocus
+            border.width: 2
+            border.color: Theme.cardFocus
         }
     }
 
@@ -185,19 +214,23 @@ FocusScope {
                 anchors.right: deleteButton.left
                 anchors.rightMargin: 10
                 anchors.verticalCenter: parent.verticalCenter
-                icon: "edit"
+                iconName: "edit"
                 iconColor: Theme.editGrey
                 label: "编辑"
                 onClicked: card.editRequested()
+                Keys.onTabPressed: deleteButton.forceActiveFocus(Qt.TabFocusReason)
+                Keys.onBacktabPressed: card.forceActiveFocus(Qt.BacktabFocusReason)
             }
             RoundIconButton {
                 id: deleteButton
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                icon: "delete_outline"
+                iconName: "delete_outline"
                 iconColor: Theme.deleteRed
                 label: "删除"
                 onClicked: card.deleteRequested()
+                Keys.onTabPressed: card.tabOut(true)
+                Keys.onBacktabPressed: editButton.forceActiveFocus(Qt.BacktabFocusReason)
             }
         }
     }

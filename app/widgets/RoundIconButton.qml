@@ -5,7 +5,7 @@ import Mirelune
 // A small circular button holding one icon; its accessible name says what it does.
 AbstractButton {
     id: button
-    property string icon
+    property string iconName
     property color iconColor: Theme.text
     property string label
 
@@ -27,7 +27,7 @@ AbstractButton {
     contentItem: Item {
         Icon {
             anchors.centerIn: parent
-            name: button.icon
+            name: button.iconName
             size: 20
             color: button.iconColor
         }

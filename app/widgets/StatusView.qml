@@ -16,6 +16,8 @@ Item {
     property string errorIcon: "error_outline"
     // No retry button when empty.
     property string retryText: ""
+    // A filled, full-width retry button in this colour; transparent keeps the plain button.
+    property color retryColor: "transparent"
     property string emptyText: ""
     property string emptyIcon: "inbox"
     property real iconSize: 64
@@ -84,13 +86,37 @@ Item {
         }
         Button {
             id: retryButton
-            visible: root.mode === "error" && root.retryText !== ""
+            visible: root.mode === "error" && root.retryText !== "" && root.retryColor.a === 0
             anchors.horizontalCenter: parent.horizontalCenter
             text: root.retryText
             Accessible.name: text
             onClicked: root.retry()
             Keys.onReturnPressed: root.retry()
             Keys.onEnterPressed: root.retry()
+        }
+        Button {
+            id: filledRetryButton
+            visible: root.mode === "error" && root.retryText !== "" && root.retryColor.a > 0
+            width: parent.width
+            height: 40
+            text: root.retryText
+            Accessible.name: text
+            onClicked: root.retry()
+            Keys.onReturnPressed: root.retry()
+            Keys.onEnterPressed: root.retry()
+            background: Rectangle {
+                radius: 8
+                color: filledRetryButton.down ? Qt.darker(root.retryColor, 1.15) : root.retryColor
+                border.width: filledRetryButton.visualFocus ? 2 : 0
+                border.color: Theme.title
+            }
+            contentItem: Text {
+                text: filledRetryButton.text
+                color: Theme.white
+                font.pixelSize: 15
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
         }
     }
 }

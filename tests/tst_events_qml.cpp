@@ -1,0 +1,437 @@
+// The event list and the detail screen as a user meets them: the real root view at 400 x 800,
+// controls found by their accessible names, mouse and keyboard, any QML warning a failure.
+#include "clock.h"
+#include "console_capture.h"
+#include "main.h"
+#include "messages.h"
+#include "screen_test_support.h"
+
+#include <QAccessible>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QRegularExpression>
+#include <QTest>
+#include <QUrlQuery>
+
+namespace {
+
+void privateRuntimeDir()
+{
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return;
+    const QString dir = QDir::tempPath() + QStringLiteral("/mirelune-tests-runtime");
+    QDir().mkpath(dir);
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", dir.toLocal8Bit());
+}
+Q_CONSTRUCTOR_FUNCTION(privateRuntimeDir)
+
+const QByteArray kMe = R"({"id":7,"username":"alice","phone":"13800138000"})";
+
+// One event of every kind the card draws: lunar and solar, with and without a year, completed,
+// described, tagged, uncategorised, a long title.
+QByteArray eventJson(int id)
+{
+    switch (id) {
+    case 1:
+        return R"({"id":1,"title":"妈妈生日","category":1,"tag":"家人","description":"妈妈的农历生日，记得订蛋糕",
+                   "lunarMonth":8,"lunarDay":15,"repeatType":"YEARLY","repeatInterval":0,"daysDisplayText":"还有 5 天"})";
+    case 2:
+        return R"({"id":2,"title":"燃气费缴纳","category":3,"status":"COMPLETED","solarYear":2025,"solarMonth":6,
+                   "solarDay":13,"repeatType":"NONE","daysDisplayText":"已过去 2 天"})";
+    case 3:
+        return R"({"id":3,"title":"一个很长很长的标题，用来看看卡片在标题换行以后是不是还整齐，以及省略号是不是出现在第三行的末尾而不是更早的地方","category":2,
+                   "solarYear":2025,"solarMonth":6,"solarDay":20,"repeatType":"WEEKLY","repeatInterval":2,"description":" "})";
+    case 4:
+        return R"({"id":4,"title":"无分类的事","solarMonth":7,"solarDay":1,"repeatType":"DAILY","repeatInterval":3})";
+    default:
+        return QStringLiteral(R"({"id":%1,"title":"事件%1","category":%2,"solarYear":2025,"solarMonth":7,"solarDay":%3,)"
+                              R"("repeatType":"MONTHLY","daysDisplayText":"还有 %1 天"})")
+            .arg(id)
+            .arg(id % 6 + 1)
+            .arg(id % 28 + 1)
+            .toUtf8();
+    }
+}
+
+ScriptedResponse listPage(const RecordedRequest &request)
+{
+    const QUrlQuery query(QString::fromUtf8(request.query));
+    const int page = query.queryItemValue(QStringLiteral("page")).toInt();
+    const QString search = query.queryItemValue(QStringLiteral("search"), QUrl::FullyDecoded);
+    const QString category = query.queryItemValue(QStringLiteral("category"));
+    QList<int> ids;
+    for (int id = 1; id <= 25; ++id) {
+        const QByteArray json = eventJson(id);
+        if (!search.isEmpty() && !QString::fromUtf8(json).contains(QStringLiteral("\"title\":\"") + search))
+            continue;
+        if (!category.isEmpty() && !json.contains("\"category\":" + category.toUtf8() + ","))
+            continue;
+        ids << id;
+    }
+    QByteArray body = R"({"content":[)";
+    const QList<int> slice = ids.mid(page * 10, 10);
+    for (int i = 0; i < slice.size(); ++i)
+        body += (i ? "," : "") + eventJson(slice.at(i));
+    const bool hasNext = (page + 1) * 10 < ids.size();
+    body += "],\"hasNext\":" + QByteArray(hasNext ? "true" : "false") + ",\"totalElements\":" + QByteArray::number(ids.size()) + "}";
+    return ScriptedResponse::json(200, body);
+}
+
+const QByteArray kDetail = R"({"id":1,"title":"妈妈生日","category":1,"tag":"家人","description":"妈妈的农历生日，记得订蛋糕",
+    "lunarYear":1960,"lunarMonth":8,"lunarDay":15,"repeatType":"YEARLY","repeatInterval":0,"daysDisplayText":"还有 5 天",
+    "nextReminderDate":"2025-06-16T09:00:00","createdAt":"2025-01-02T03:04:05","updatedAt":"2025-02-03T04:05:06",
+    "reminderConfigs":[{"reminderDays":1,"reminderTime":"09:00","reminderOrder":1,"sendSms":1,"sendWechat":1},
+                       {"reminderDays":0,"reminderTime":"08:00","reminderOrder":2}],
+    "customDataList":[{"dataKey":"礼物","dataValue":"羊绒围巾"},{"dataKey":"蛋糕店电话","dataValue":"021-5555-0101"}]})";
+
+const QByteArray kRecords = R"([
+    {"id":3,"eventId":1,"reminderDate":"2025-06-14T09:00:00","reminderType":"SMS","reminderTypeText":"短信","status":"SENT",
+     "reminderDays":1,"reminderTime":"09:00","reminderOrder":1,"resultSummary":"发送成功"},
+    {"id":2,"eventId":1,"reminderDate":"2025-06-13T08:00:00","reminderType":"VOICE","reminderTypeText":"电话",
+     "status":"SUBMITTED","reminderDays":0,"reminderTime":"08:00","reminderOrder":2},
+    {"id":1,"eventId":1,"reminderDate":"2024-09-16T09:00:00","reminderType":"WECHAT","reminderTypeText":"微信",
+     "status":"FAILED","reminderDays":1,"reminderTime":"09:00","reminderOrder":1,"errorMessage":"用户未接听"}])";
+
+} // namespace
+
+class EventsQmlTest : public QObject
+{
+    Q_OBJECT
+
+    ScriptedServer server;
+    std::unique_ptr<QQuickView> view;
+    std::unique_ptr<TestSession> session;
+
+    static QObject *accessibleOf(QObject *object)
+    {
+        for (QObject *child : object->children()) {
+            if (child->inherits("QQuickAccessibleAttached"))
+                return child;
+        }
+        return nullptr;
+    }
+
+    static QString nameOf(QObject *object)
+    {
+        QObject *a = accessibleOf(object);
+        return a ? a->property("name").toString() : QString();
+    }
+
+    static void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> *found)
+    {
+        if (!item->isVisible() || item->opacity() == 0)
+            return;
+        if (nameOf(item) == name)
+            found->append(item);
+        for (QQuickItem *child : item->childItems())
+            collect(child, name, found);
+    }
+
+    QList<QQuickItem *> all(const QString &name, QQuickItem *under = nullptr) const
+    {
+        QList<QQuickItem *> found;
+        collect(under ? under : view->contentItem(), name, &found);
+        return found;
+    }
+
+    QQuickItem *find(const QString &name) const
+    {
+        const QList<QQuickItem *> found = all(name);
+        return found.isEmpty() ? nullptr : found.constLast();
+    }
+
+    // Only the part of the item the user can see counts: inside the list's viewport.
+    bool onScreen(QQuickItem *item) const
+    {
+        const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        return r.bottom() > 0 && r.top() < view->height();
+    }
+
+    bool click(QQuickItem *item)
+    {
+        if (!item)
+            return false;
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, centre.toPoint());
+        return true;
+    }
+
+    bool click(const QString &name) { return click(find(name)); }
+
+    QQuickItem *focused() const { return view->activeFocusItem(); }
+
+    // The item with active focus, or its nearest ancestor that has an accessible name.
+    QString focusedName() const
+    {
+        for (QQuickItem *item = focused(); item; item = item->parentItem()) {
+            const QString name = nameOf(item);
+            if (!name.isEmpty())
+                return name;
+        }
+        return {};
+    }
+
+    QQuickItem *deleteDialog() const
+    {
+        for (QQuickItem *item : view->contentItem()->findChildren<QQuickItem *>()) {
+            if (item->inherits("QQuickPopupItem") && item->isVisible() && !all(QStringLiteral("确定要删除这个事件吗？"), item).isEmpty())
+                return item;
+        }
+        return nullptr;
+    }
+
+    QQuickItem *eventList() const
+    {
+        for (QQuickItem *item : view->contentItem()->findChildren<QQuickItem *>(QStringLiteral("eventList"))) {
+            if (item->isVisible())
+                return item;
+        }
+        return nullptr;
+    }
+
+    void shot(const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("MIRELUNE_SCREENSHOTS");
+        if (dir.isEmpty())
+            return;
+        QTest::qWait(300); // let the message bar and the scroll settle, for the picture only
+        view->grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+
+    void showList()
+    {
+        QObject *stack = view->contentItem()->findChild<QObject *>(QStringLiteral("rootStack"));
+        QTRY_VERIFY(!stack->property("busy").toBool());
+        authNavigatorKey()->start(QStringLiteral("/"));
+        QTRY_VERIFY(find(QStringLiteral("搜索事件名")));
+    }
+
+    QString cardName(int id) const
+    {
+        static const QHash<int, QString> names{{1, QStringLiteral("妈妈生日，农历 · 八月十五")},
+                                               {2, QStringLiteral("燃气费缴纳，阳历 · 6月13日 2025年")},
+                                               {4, QStringLiteral("无分类的事，阳历 · 7月1日")},
+                                               {5, QStringLiteral("事件5，阳历 · 7月6日 2025年")}};
+        return names.value(id);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        ConsoleCapture::install();
+        AuthService::setOrigins(server.origin(), server.origin());
+        view = std::make_unique<QQuickView>();
+        view->resize(400, 800);
+        mirelune_install_root(view.get());
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    }
+
+    void init()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+        Clock::pin(QDateTime(QDate(2025, 6, 15), QTime(10, 0)));
+        view->resize(400, 800);
+        server.reset();
+        session = std::make_unique<TestSession>();
+        signInThrough(server);
+        ScreenScripts::answer(server, "GET", "/api/auth/me", 200, kMe);
+        server.on("GET", "/api/event/getActive/page", listPage);
+        ScreenScripts::answer(server, "GET", "/api/event/get/1", 200, kDetail);
+        ScreenScripts::answer(server, "GET", "/api/event/1/reminder-records", 200, kRecords);
+    }
+
+    void cleanup() { Clock::pin(std::nullopt); }
+
+    void cleanupTestCase() { view.reset(); }
+
+    void listShowsEveryControlByName()
+    {
+        showList();
+        QTRY_VERIFY(find(cardName(1)));
+        for (const char *name : {"消息中心", "添加事件", "搜索事件名", "全部", "重要日子", "工作事业", "生活琐务", "健康管理",
+                                 "学习成长", "社交/家庭"})
+            QVERIFY2(find(QString::fromUtf8(name)), name);
+        for (int id : {1, 2, 4})
+            QVERIFY2(find(cardName(id)), qPrintable(cardName(id)));
+        QQuickItem *card = find(cardName(1));
+        QCOMPARE(all(QStringLiteral("编辑"), card).size(), 1);
+        QCOMPARE(all(QStringLiteral("删除"), card).size(), 1);
+        shot(QStringLiteral("list"));
+        view->resize(400, 600);
+        shot(QStringLiteral("list-400x600"));
+    }
+
+    void scrollingToTheEndLoadsEveryPage()
+    {
+        showList();
+        QTRY_VERIFY(find(cardName(1)));
+        QQuickItem *list = eventList();
+        QVERIFY(list);
+        // Each time the view reaches the end, the next page comes.
+        for (int requests : {2, 3}) {
+            QMetaObject::invokeMethod(list, "positionViewAtEnd");
+            QTRY_COMPARE(server.requestsTo("/api/event/getActive/page").size(), requests);
+            QTRY_VERIFY(!find(QStringLiteral("正在加载更多...")));
+        }
+        QTRY_VERIFY(find(QStringLiteral("没有更多了")));
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        QTRY_VERIFY(onScreen(find(QStringLiteral("没有更多了"))));
+        QVERIFY(find(QStringLiteral("事件25，阳历 · 7月26日 2025年")));
+        shot(QStringLiteral("list-end"));
+        QCOMPARE(server.requestsTo("/api/event/getActive/page").size(), 3);
+    }
+
+    void searchAndFilterShowTheirStates()
+    {
+        showList();
+        QTRY_VERIFY(find(cardName(1)));
+        QVERIFY(click(QStringLiteral("搜索事件名")));
+        for (const QChar c : QStringLiteral("无此事"))
+            QTest::sendKeyEvent(QTest::Click, view.get(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTRY_VERIFY(find(QStringLiteral("暂无相关事件")));
+        QVERIFY(find(QStringLiteral("搜索事件名"))->hasActiveFocus());
+        shot(QStringLiteral("list-empty"));
+        QCOMPARE(server.requestsTo("/api/event/getActive/page").size(), 4); // one per character
+
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(view.get(), Qt::Key_Backspace);
+        QTRY_VERIFY(find(cardName(1)));
+        // The filter row scrolls sideways to a button that takes the focus.
+        find(QStringLiteral("健康管理"))->forceActiveFocus();
+        QVERIFY(click(QStringLiteral("健康管理")));
+        QTRY_VERIFY(!find(cardName(1)));
+        QTRY_VERIFY(find(QStringLiteral("事件9，阳历 · 7月10日 2025年")));
+        QVERIFY(accessibleOf(find(QStringLiteral("健康管理")))->property("checked").toBool());
+        QVERIFY(!accessibleOf(find(QStringLiteral("全部")))->property("checked").toBool());
+
+        ScreenScripts::answer(server, "GET", "/api/event/getActive/page", 500, R"({"message":"服务器错误"})");
+        find(QStringLiteral("全部"))->forceActiveFocus();
+        QVERIFY(click(QStringLiteral("全部")));
+        QTRY_VERIFY(find(QStringLiteral("加载失败，请重试")));
+        QVERIFY(!find(QStringLiteral("事件9，阳历 · 7月10日 2025年")));
+        shot(QStringLiteral("list-error"));
+
+        server.on("GET", "/api/event/getActive/page",
+                  [](const RecordedRequest &) { return ScriptedResponse::hang(); });
+        QVERIFY(click(QStringLiteral("重要日子")));
+        QTRY_VERIFY(find(QStringLiteral("加载中")));
+        shot(QStringLiteral("list-loading"));
+    }
+
+    void deletingWithTheMouse()
+    {
+        showList();
+        QTRY_VERIFY(find(cardName(2)));
+        ScreenScripts::answer(server, "DELETE", "/api/event/delete/2", 200, R"({"message":"删除成功"})");
+        QVERIFY(click(all(QStringLiteral("删除"), find(cardName(2))).value(0)));
+        QTRY_VERIFY(deleteDialog());
+        QVERIFY(!all(QStringLiteral("删除事件"), deleteDialog()).isEmpty());
+        shot(QStringLiteral("delete-dialog"));
+        QVERIFY(click(all(QStringLiteral("取消"), deleteDialog()).value(0)));
+        QTRY_VERIFY(!deleteDialog());
+        QVERIFY(find(cardName(2)));
+
+        QVERIFY(click(all(QStringLiteral("删除"), find(cardName(2))).value(0)));
+        QTRY_VERIFY(deleteDialog());
+        QVERIFY(click(all(QStringLiteral("删除"), deleteDialog()).value(0)));
+        QTRY_VERIFY(!deleteDialog());
+        QTRY_VERIFY(!find(cardName(2)));
+        QCOMPARE(Messages::instance().lastText(), QStringLiteral("删除成功"));
+        QCOMPARE(server.requestsTo("/api/event/delete/2").size(), 1);
+        QCOMPARE(server.requestsTo("/api/event/getActive/page").size(), 1);
+    }
+
+    void keyboardAlone()
+    {
+        showList();
+        QTRY_VERIFY(find(cardName(1)));
+        // Ctrl+F: the search field.
+        QTest::keyClick(view.get(), Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(find(QStringLiteral("搜索事件名"))->hasActiveFocus());
+        // Tab: the first card, its edit and delete buttons, the next card.
+        QTest::keyClick(view.get(), Qt::Key_Tab);
+        QCOMPARE(focusedName(), cardName(1));
+        QTest::keyClick(view.get(), Qt::Key_Tab);
+        QCOMPARE(focusedName(), QStringLiteral("编辑"));
+        QTest::keyClick(view.get(), Qt::Key_Tab);
+        QCOMPARE(focusedName(), QStringLiteral("删除"));
+        QTest::keyClick(view.get(), Qt::Key_Tab);
+        QCOMPARE(focusedName(), cardName(2));
+        shot(QStringLiteral("list-keyboard"));
+
+        // Delete asks; Esc closes the dialog and nothing is deleted.
+        QTest::keyClick(view.get(), Qt::Key_Delete);
+        QTRY_VERIFY(deleteDialog());
+        QTest::keyClick(view.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!deleteDialog());
+        QVERIFY(server.requestsTo("/api/event/delete/2").isEmpty());
+        QCOMPARE(focusedName(), cardName(2));
+
+        // Enter opens the detail of the focused card; Esc comes back.
+        QTest::keyClick(view.get(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QTest::keyClick(view.get(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QTest::keyClick(view.get(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focusedName(), cardName(1));
+        QTest::keyClick(view.get(), Qt::Key_Return);
+        QTRY_COMPARE(authNavigatorKey()->current(), QStringLiteral("EventDetailScreen"));
+        QTRY_VERIFY(find(QStringLiteral("事件详情")));
+        QTest::keyClick(view.get(), Qt::Key_Escape);
+        QTRY_COMPARE(authNavigatorKey()->current(), QStringLiteral("HomeScreen"));
+        QVERIFY(find(cardName(1)));
+        QCOMPARE(server.requestsTo("/api/event/getActive/page").size(), 1); // nothing reloads
+    }
+
+    void detailShowsEverythingAndCopies()
+    {
+        showList();
+        QTRY_VERIFY(find(cardName(1)));
+        QVERIFY(click(find(cardName(1))));
+        QTRY_VERIFY(find(QStringLiteral("事件详情")));
+        // The fetched copy replaces the card's event: it has the year, so the weekday shows.
+        QTRY_VERIFY(find(QStringLiteral("农历 · 八月十五 1960年 · 星期三")));
+        for (const char *name :
+             {"返回", "妈妈生日", "每年重复", "妈妈的农历生日，记得订蛋糕", "下次: 2025-06-16 周一（明天）",
+              "创建时间: 2025-01-02 03:04:05", "更新时间: 2025-02-03 04:05:06", "计时信息", "常规计时：还有 5 天",
+              "提醒配置", "提醒1：提前1天 09:00 （短信、微信）", "提醒2：当天 08:00 ", "自定义信息", "礼物：羊绒围巾",
+              "事件通知记录", "刷新"})
+            QVERIFY2(find(QString::fromUtf8(name)), name);
+        QTRY_VERIFY(find(QStringLiteral("3 条")));
+        for (const char *name : {"2025-06-14 09:00 · 短信", "成功", "发送成功", "发送中", "已提交运营商，等待送达回执", "失败",
+                                 "用户未接听"})
+            QVERIFY2(find(QString::fromUtf8(name)), name);
+        shot(QStringLiteral("detail"));
+        QQuickItem *flick = view->contentItem()->findChild<QQuickItem *>(QStringLiteral("detailFlick"));
+        QVERIFY(flick);
+        flick->setProperty("contentY", flick->property("contentHeight").toReal() - flick->height());
+        shot(QStringLiteral("detail-records"));
+        flick->setProperty("contentY", 0);
+
+        QVERIFY(click(QStringLiteral("提醒1：提前1天 09:00 （短信、微信）")));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("提前1天 09:00 （短信、微信）"));
+        QCOMPARE(Messages::instance().lastText(), QStringLiteral("复制成功"));
+
+        ScreenScripts::answer(server, "GET", "/api/event/1/reminder-records", 500, "{}");
+        find(QStringLiteral("刷新"))->forceActiveFocus(); // the keyboard brings it into view
+        QVERIFY(click(QStringLiteral("刷新")));
+        QTRY_VERIFY(find(QStringLiteral("加载提醒记录失败")));
+        QVERIFY(!find(QStringLiteral("3 条")));
+        flick->setProperty("contentY", flick->property("contentHeight").toReal() - flick->height());
+        shot(QStringLiteral("detail-records-failed"));
+        ScreenScripts::answer(server, "GET", "/api/event/1/reminder-records", 200, "[]");
+        QVERIFY(click(QStringLiteral("重新加载")));
+        QTRY_VERIFY(find(QStringLiteral("暂无提醒记录\n触发提醒后会在此显示发送历史")));
+        shot(QStringLiteral("detail-records-empty"));
+
+        QVERIFY(click(QStringLiteral("返回")));
+        QTRY_COMPARE(authNavigatorKey()->current(), QStringLiteral("HomeScreen"));
+    }
+};
+
+QTEST_MAIN(EventsQmlTest)
+#include "tst_events_qml.moc"
