@@ -43,7 +43,6 @@ private Q_SLOTS:
     void initTestCase()
     {
         ConsoleCapture::install();
-        AuthService::setOrigins(server.origin(), server.origin());
     }
 
     void init()
@@ -53,7 +52,11 @@ private Q_SLOTS:
         ConsoleCapture::clear();
     }
 
-    void cleanup() { Clock::pin(std::nullopt); }
+    void cleanup()
+    {
+        Clock::pin(std::nullopt);
+        session.reset();
+    }
 
     void counters_data()
     {
@@ -282,7 +285,7 @@ private Q_SLOTS:
     // The record load and the event fetch start together; each settles on its own.
     void opensWithBothLoadsSideBySide()
     {
-        session = std::make_unique<TestSession>();
+        session = std::make_unique<TestSession>(server);
         signInThrough(server);
         server.on("GET", "/api/event/get/9", [](const RecordedRequest &) {
             return ScriptedResponse::held(200, R"({"id":9,"title":"新标题","daysDisplayText":"还有 1 天"})");
@@ -316,7 +319,7 @@ private Q_SLOTS:
 
     void failuresAndTheNewestRecordsLoad()
     {
-        session = std::make_unique<TestSession>();
+        session = std::make_unique<TestSession>(server);
         signInThrough(server);
         ScreenScripts::answer(server, "GET", "/api/event/get/9", 500, "{}");
         auto calls = std::make_shared<int>(0);
@@ -355,7 +358,7 @@ private Q_SLOTS:
 
     void lateAnswersAfterTheScreenClosedChangeNothing()
     {
-        session = std::make_unique<TestSession>();
+        session = std::make_unique<TestSession>(server);
         signInThrough(server);
         server.on("GET", "/api/event/get/9", [](const RecordedRequest &) {
             return ScriptedResponse::held(200, R"({"id":9,"title":"迟到"})");
@@ -376,6 +379,7 @@ private Q_SLOTS:
 
     void copyPutsTheTextOnTheClipboard()
     {
+        session = std::make_unique<TestSession>(server);
         EventDetailScreenState state;
         QSignalSpy shown(&Services::messages(), &Messages::shown);
         state.copyToClipboard(QStringLiteral("提前1天 09:00 （短信、微信）"));

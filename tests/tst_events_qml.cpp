@@ -14,6 +14,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -104,8 +105,9 @@ class EventsQmlTest : public QObject
     Q_OBJECT
 
     ScriptedServer server;
-    std::unique_ptr<QQuickView> view;
     std::unique_ptr<TestSession> session;
+    std::unique_ptr<InstalledNavigator> navigator;
+    std::unique_ptr<QQuickView> view; // built anew for each test, over that test's services
 
     static QObject *accessibleOf(QObject *object)
     {
@@ -194,6 +196,13 @@ class EventsQmlTest : public QObject
         return nullptr;
     }
 
+    void closeView()
+    {
+        view.reset();
+        navigator.reset();
+        session.reset();
+    }
+
     void shot(const QString &name)
     {
         const QString dir = qEnvironmentVariable("MIRELUNE_SCREENSHOTS");
@@ -207,7 +216,8 @@ class EventsQmlTest : public QObject
     {
         QObject *stack = view->contentItem()->findChild<QObject *>(QStringLiteral("rootStack"));
         QTRY_VERIFY(!stack->property("busy").toBool());
-        authNavigatorKey()->start(QStringLiteral("/"));
+        // Signed in before the root was made: it opened on the home screen.
+        QCOMPARE(Services::navigator()->screens(), QStringList({QStringLiteral("HomeScreen")}));
         QTRY_VERIFY(find(QStringLiteral("搜索事件名")));
     }
 
@@ -224,7 +234,21 @@ private Q_SLOTS:
     void initTestCase()
     {
         ConsoleCapture::install();
-        AuthService::setOrigins(server.origin(), server.origin());
+    }
+
+    void init()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+        Clock::pin(QDateTime(QDate(2025, 6, 15), QTime(10, 0)));
+        server.reset();
+        closeView();
+        session = std::make_unique<TestSession>(server);
+        navigator = std::make_unique<InstalledNavigator>();
+        signInThrough(server);
+        ScreenScripts::answer(server, "GET", "/api/auth/me", 200, kMe);
+        server.on("GET", "/api/event/getActive/page", listPage);
+        ScreenScripts::answer(server, "GET", "/api/event/get/1", 200, kDetail);
+        ScreenScripts::answer(server, "GET", "/api/event/1/reminder-records", 200, kRecords);
         view = std::make_unique<QQuickView>();
         view->resize(400, 800);
         mirelune_install_root(view.get());
@@ -232,23 +256,9 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
     }
 
-    void init()
-    {
-        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
-        Clock::pin(QDateTime(QDate(2025, 6, 15), QTime(10, 0)));
-        view->resize(400, 800);
-        server.reset();
-        session = std::make_unique<TestSession>();
-        signInThrough(server);
-        ScreenScripts::answer(server, "GET", "/api/auth/me", 200, kMe);
-        server.on("GET", "/api/event/getActive/page", listPage);
-        ScreenScripts::answer(server, "GET", "/api/event/get/1", 200, kDetail);
-        ScreenScripts::answer(server, "GET", "/api/event/1/reminder-records", 200, kRecords);
-    }
-
     void cleanup() { Clock::pin(std::nullopt); }
 
-    void cleanupTestCase() { view.reset(); }
+    void cleanupTestCase() { closeView(); }
 
     void listShowsEveryControlByName()
     {
@@ -257,8 +267,12 @@ private Q_SLOTS:
         for (const char *name : {"消息中心", "添加事件", "搜索事件名", "全部", "重要日子", "工作事业", "生活琐务", "健康管理",
                                  "学习成长", "社交/家庭"})
             QVERIFY2(find(QString::fromUtf8(name)), name);
-        for (int id : {1, 2, 4})
+        for (int id : {1, 2})
             QVERIFY2(find(cardName(id)), qPrintable(cardName(id)));
+        // Cards further down are built as they scroll into view.
+        QMetaObject::invokeMethod(eventList(), "positionViewAtIndex", Q_ARG(int, 3), Q_ARG(int, 2 /* Contain */));
+        QTRY_VERIFY(find(cardName(4)));
+        QMetaObject::invokeMethod(eventList(), "positionViewAtBeginning");
         QQuickItem *card = find(cardName(1));
         QCOMPARE(all(QStringLiteral("编辑"), card).size(), 1);
         QCOMPARE(all(QStringLiteral("删除"), card).size(), 1);
@@ -339,10 +353,12 @@ private Q_SLOTS:
 
         QVERIFY(click(all(QStringLiteral("删除"), find(cardName(2))).value(0)));
         QTRY_VERIFY(deleteDialog());
+        QSignalSpy shown(&Services::messages(), &Messages::shown);
         QVERIFY(click(all(QStringLiteral("删除"), deleteDialog()).value(0)));
         QTRY_VERIFY(!deleteDialog());
         QTRY_VERIFY(!find(cardName(2)));
-        QCOMPARE(Messages::instance().lastText(), QStringLiteral("删除成功"));
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.at(0).at(0).toString(), QStringLiteral("删除成功"));
         QCOMPARE(server.requestsTo("/api/event/delete/2").size(), 1);
         QCOMPARE(server.requestsTo("/api/event/getActive/page").size(), 1);
     }
@@ -379,10 +395,10 @@ private Q_SLOTS:
         QTest::keyClick(view.get(), Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(focusedName(), cardName(1));
         QTest::keyClick(view.get(), Qt::Key_Return);
-        QTRY_COMPARE(authNavigatorKey()->current(), QStringLiteral("EventDetailScreen"));
+        QTRY_COMPARE(Services::navigator()->current(), QStringLiteral("EventDetailScreen"));
         QTRY_VERIFY(find(QStringLiteral("事件详情")));
         QTest::keyClick(view.get(), Qt::Key_Escape);
-        QTRY_COMPARE(authNavigatorKey()->current(), QStringLiteral("HomeScreen"));
+        QTRY_COMPARE(Services::navigator()->current(), QStringLiteral("HomeScreen"));
         QVERIFY(find(cardName(1)));
         QCOMPARE(server.requestsTo("/api/event/getActive/page").size(), 1); // nothing reloads
     }
@@ -412,9 +428,16 @@ private Q_SLOTS:
         shot(QStringLiteral("detail-records"));
         flick->setProperty("contentY", 0);
 
-        QVERIFY(click(QStringLiteral("提醒1：提前1天 09:00 （短信、微信）")));
+        // Enter on a focused row copies it (the view follows the focus), and so does a click.
+        QSignalSpy shown(&Services::messages(), &Messages::shown);
+        find(QStringLiteral("提醒1：提前1天 09:00 （短信、微信）"))->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(view.get(), Qt::Key_Return);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("提前1天 09:00 （短信、微信）"));
-        QCOMPARE(Messages::instance().lastText(), QStringLiteral("复制成功"));
+        find(QStringLiteral("礼物：羊绒围巾"))->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(click(QStringLiteral("礼物：羊绒围巾")));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("羊绒围巾"));
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.at(0).at(0).toString(), QStringLiteral("复制成功"));
 
         ScreenScripts::answer(server, "GET", "/api/event/1/reminder-records", 500, "{}");
         find(QStringLiteral("刷新"))->forceActiveFocus(); // the keyboard brings it into view
@@ -429,7 +452,7 @@ private Q_SLOTS:
         shot(QStringLiteral("detail-records-empty"));
 
         QVERIFY(click(QStringLiteral("返回")));
-        QTRY_COMPARE(authNavigatorKey()->current(), QStringLiteral("HomeScreen"));
+        QTRY_COMPARE(Services::navigator()->current(), QStringLiteral("HomeScreen"));
     }
 };
 

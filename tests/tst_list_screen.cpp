@@ -84,20 +84,23 @@ private Q_SLOTS:
     void initTestCase()
     {
         ConsoleCapture::install();
-        AuthService::setOrigins(server.origin(), server.origin());
     }
 
     void init()
     {
         server.reset();
-        session = std::make_unique<TestSession>();
+        session = std::make_unique<TestSession>(server);
         signInThrough(server);
         ScreenScripts::answer(server, "GET", "/api/auth/me", 200, kMe);
         ConsoleCapture::clear();
         Clock::pin(QDateTime(QDate(2025, 6, 15), QTime(10, 0)));
     }
 
-    void cleanup() { Clock::pin(std::nullopt); }
+    void cleanup()
+    {
+        Clock::pin(std::nullopt);
+        session.reset();
+    }
 
     void twentyFiveEventsPageAsTenTenFive()
     {
@@ -353,10 +356,10 @@ private Q_SLOTS:
         QFETCH(QVariant, result);
         QFETCH(bool, reloads);
         QFETCH(QString, message);
-        TestNavigator navigator({QStringLiteral("HomeScreen"), QStringLiteral("LoginScreen")});
-        navigator->pop();
+        TestNavigator navigator;
+        navigator->pop(); // the home screen alone
         auto list = loadedScreen();
-        QSignalSpy pushed(navigator.navigator.get(), &Navigator::operationRequested);
+        QSignalSpy pushed(&navigator.navigator, &Navigator::operationRequested);
         QSignalSpy unfocus(list.get(), &ListScreenState::searchUnfocusRequested);
         QSignalSpy shown(&Services::messages(), &Messages::shown);
 
