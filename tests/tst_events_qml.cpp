@@ -332,10 +332,13 @@ private Q_SLOTS:
         shot(QStringLiteral("list-error"));
 
         server.on("GET", "/api/event/getActive/page",
-                  [](const RecordedRequest &) { return ScriptedResponse::hang(); });
+                  [](const RecordedRequest &request) { return ScriptedResponse::held(200, listPage(request).body); });
         QVERIFY(click(QStringLiteral("重要日子")));
         QTRY_VERIFY(find(QStringLiteral("加载中")));
         shot(QStringLiteral("list-loading"));
+        QTRY_COMPARE(server.heldCount(), 1);
+        server.release(0); // nothing left in flight when the session ends
+        QTRY_VERIFY(find(cardName(1)));
     }
 
     void deletingWithTheMouse()

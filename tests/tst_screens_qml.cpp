@@ -262,6 +262,8 @@ private Q_SLOTS:
             QTRY_VERIFY2(find(QString::fromUtf8(name)), name);
         QTRY_VERIFY(!find(QStringLiteral("登 录")));
         shot(QStringLiteral("home"));
+        // The event list's first load has settled (the peer has no events page) before the session goes.
+        QTRY_VERIFY(find(QStringLiteral("加载失败，请重试")));
     }
 
     void homeKeepsOnlyTheSelectedTab()
@@ -301,10 +303,11 @@ private Q_SLOTS:
         QTRY_VERIFY(find(QStringLiteral("搜索事件名")));
         // The tutorial tab loads its first page from the content site each time it is shown, the
         // event list its own; switching tabs asks nothing else.
+        QTRY_VERIFY(find(QStringLiteral("加载失败，请重试"))); // settled: no user without a session
         requestsAfterAProbe(server);
         for (const RecordedRequest &r : server.requests())
             QVERIFY2(r.path == "/api/auth/me" || r.path == "/api/event/getActive/page" || r.path == "/test-probe"
-                         || r.path == "/api/index/articleList/",
+                         || r.path.startsWith("/api/index/articleList"),
                      r.path.constData());
     }
 
