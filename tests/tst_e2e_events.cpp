@@ -70,7 +70,7 @@ private Q_SLOTS:
         QSet<qint64> ids;
         for (const EventCardData &card : cardsOf(screen)) {
             ids.insert(card.id);
-            QVERIFY2(card.repeatText != QLatin1String("每天重复"), qPrintable(card.title));
+            QVERIFY2(card.repeatText != QStringLiteral("每天重复"), qPrintable(card.title));
         }
         QCOMPARE(ids.size(), 25);
     }
