@@ -153,6 +153,9 @@ Page {
         activeFocusOnTab: false
         // Cards only in the list state; the other states are one item under the search field.
         model: screenState.bodyState === "cards" ? screenState.events : null
+        // Cards leaving the view are kept for the ones coming in: flicking a long list allocates
+        // next to nothing.
+        reuseItems: true
         ScrollBar.vertical: ScrollBar {}
 
         onContentYChanged: screenState.onScroll(contentY - originY, contentHeight + bottomMargin - height)
