@@ -103,20 +103,28 @@ void mirelune_install_root(QQuickView *view)
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     view->setColor(QColor(0xF5, 0xF7, 0xFA));
     view->setSource(QUrl(QStringLiteral("qrc:/Mirelune/qml/TovelaneApp.qml")));
-    Services::navigator()->start(Services::auth().isLoggedIn() ? QStringLiteral("/") : QStringLiteral("/login"));
+    AuthService &auth = Services::auth();
+    const auto firstScreen = [&auth] {
+        if (Navigator *navigator = Services::navigator())
+            navigator->start(auth.isLoggedIn() ? QStringLiteral("/") : QStringLiteral("/login"));
+    };
+    // While the stored session is read the root shows the waiting figure; the first screen follows.
+    if (auth.restoring())
+        QObject::connect(&auth, &AuthService::restored, view, firstScreen, Qt::SingleShotConnection);
+    else
+        firstScreen();
 }
 
 namespace {
 
 QCoro::Task<void> start(QPointer<QQuickView> view)
 {
-    try {
-        co_await Services::auth().initialize();
-    } catch (const std::exception &e) {
-        console(QStringLiteral("Failed to load auth state: ") + QString::fromUtf8(e.what()));
-    }
+    // Without a stored session this finishes at once and the first screen is the first frame;
+    // with one, the window is up while the credential store is asked.
+    QCoro::Task<void> restore = Services::auth().initialize();
     if (view)
         mirelune_install_root(view);
+    co_await std::move(restore);
 }
 
 } // namespace

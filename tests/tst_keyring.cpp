@@ -88,7 +88,8 @@ private Q_SLOTS:
         const auto session = sessionOver(preferences);
         const QString token = signIn(*session);
         QVERIFY(session->isLoggedIn()); // usable for this run
-        QVERIFY(ConsoleCapture::contains(QStringLiteral("无法访问系统凭据存储，登录令牌只保留在本次运行的内存中")));
+        // The store is written after the sign-in has finished.
+        QTRY_VERIFY(ConsoleCapture::contains(QStringLiteral("无法访问系统凭据存储，登录令牌只保留在本次运行的内存中")));
 
         const QByteArray secret = token.toLatin1();
         QDirIterator it(home, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);

@@ -13,6 +13,33 @@ Rectangle {
         anchors.fill: parent
     }
 
+    // The stored session is being read; the desktop may be asking to unlock its keyring first.
+    Loader {
+        anchors.fill: parent
+        active: AuthService.restoring
+        sourceComponent: Rectangle {
+            color: Theme.background
+            Column {
+                anchors.centerIn: parent
+                width: parent.width - 64
+                spacing: 24
+                CustomLoadingAnimation {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    message: AuthService.storeSlow ? "正在等待系统密钥环…" : ""
+                }
+                PrimaryButton {
+                    visible: AuthService.storeSlow
+                    width: parent.width
+                    text: "改为重新登录"
+                    onClicked: AuthService.abandonRestore()
+                    Keys.onReturnPressed: AuthService.abandonRestore()
+                    Keys.onEnterPressed: AuthService.abandonRestore()
+                    Component.onCompleted: forceActiveFocus()
+                }
+            }
+        }
+    }
+
     MessageBar {
         id: messageBar
         objectName: "messageBar"

@@ -32,6 +32,8 @@ struct AuthTimings {
     std::chrono::milliseconds refreshPoll{100};
     // The pause after the first failed renewal attempt; it doubles after the second.
     std::chrono::milliseconds retryPause{1000};
+    // How long the start-up read of the credential store runs before the window says it waits.
+    std::chrono::milliseconds storeWaitNotice{3000};
 };
 
 class MIRELUNE_EXPORT AuthService : public QObject
@@ -39,6 +41,10 @@ class MIRELUNE_EXPORT AuthService : public QObject
     Q_OBJECT
     Q_PROPERTY(bool isLoggedIn READ isLoggedIn NOTIFY sessionChanged)
     Q_PROPERTY(User currentUser READ currentUserValue NOTIFY sessionChanged)
+    // The stored session is being read at start-up (the desktop may be asking to unlock its keyring).
+    Q_PROPERTY(bool restoring READ restoring NOTIFY restoreChanged)
+    // The read has taken longer than storeWaitNotice.
+    Q_PROPERTY(bool storeSlow READ storeSlow NOTIFY restoreChanged)
 
 public:
     using Origins = AuthOrigins;
@@ -62,7 +68,14 @@ public:
     bool isLoggedIn() const { return m_currentUser.has_value() && m_token.has_value(); }
     bool isRefreshing() const { return m_isRefreshing; }
 
+    // Whether start-up has a stored session to read (a stored user); without one it reads nothing.
+    bool hasStoredSession() const;
+    bool restoring() const { return m_restoring; }
+    bool storeSlow() const { return m_storeSlow; }
+    // Restores the stored session; restored() follows when it is done or abandoned.
     QCoro::Task<void> initialize();
+    // Stops waiting for the start-up read: nothing is restored, and its late answer is ignored.
+    Q_INVOKABLE void abandonRestore();
     QCoro::Task<std::optional<QString>> ensureValidToken();
     QCoro::Task<void> refreshToken();
     QCoro::Task<void> logout();
@@ -83,6 +96,9 @@ Q_SIGNALS:
     // The session ended (sign-out, account deletion, a renewal that failed for good); the root
     // shows the login screen.
     void loggedOut();
+    void restoreChanged();
+    // The start-up read is over (done or abandoned): the first screen can be chosen.
+    void restored();
 
 private:
     QCoro::Task<void> saveAuthState(User user, AuthToken token);
@@ -98,8 +114,12 @@ private:
     User userFromAnswer(const Json &data) const;
 
     QCoro::Task<std::optional<QString>> readStoredToken();
-    QCoro::Task<void> writeStoredToken(const QString &value);
-    QCoro::Task<void> removeStoredEntries();
+    // The credential store is written behind the session, never in its way: the newest wanted
+    // value (or its removal) reaches the store, one operation at a time, however slow it is.
+    void storeToken(std::optional<QString> value);
+    QCoro::Task<void> runStoreWriter();
+    void noteSessionOnly();
+    void finishRestore();
 
     std::optional<User> m_currentUser;
     std::optional<AuthToken> m_token;
@@ -111,4 +131,11 @@ private:
     SharedPreferencesPlugin &m_preferences;
     std::shared_ptr<SecureStore> m_secureStore;
     bool m_sessionOnlyNoticeGiven = false;
+    std::optional<QString> m_wantedToken;
+    bool m_storePending = false;
+    bool m_storeWriterRunning = false;
+    bool m_restoring = false;
+    bool m_storeSlow = false;
+    // Moves on when a start-up read is abandoned or a new session is saved, so a late read is dropped.
+    int m_restoreGeneration = 0;
 };

@@ -11,6 +11,8 @@
 #include <limits>
 
 #include <QCoroTimer>
+#include <QPointer>
+#include <QTimer>
 
 using namespace auth_parts;
 
@@ -31,38 +33,105 @@ QCoro::Task<std::optional<QString>> AuthService::readStoredToken()
         // An older plain entry moves into the credential store and leaves the plain file.
         const bool moved = stored.available && co_await m_secureStore->write(kTokenKey, *plain);
         m_preferences.remove(kTokenKey);
-        if (!moved && !m_sessionOnlyNoticeGiven) {
-            m_sessionOnlyNoticeGiven = true;
-            console(QStringLiteral("无法访问系统凭据存储，登录令牌只保留在本次运行的内存中"));
-        }
+        if (!moved)
+            noteSessionOnly();
         co_return plain;
     }
-    if (!stored.available && !m_sessionOnlyNoticeGiven) {
-        m_sessionOnlyNoticeGiven = true;
-        console(QStringLiteral("无法访问系统凭据存储，登录令牌只保留在本次运行的内存中"));
-    }
+    if (!stored.available)
+        noteSessionOnly();
     co_return stored.value;
 }
 
-QCoro::Task<void> AuthService::writeStoredToken(const QString &value)
+void AuthService::noteSessionOnly()
 {
-    const bool written = co_await m_secureStore->write(kTokenKey, value);
-    if (!written && !m_sessionOnlyNoticeGiven) {
-        m_sessionOnlyNoticeGiven = true;
-        console(QStringLiteral("无法访问系统凭据存储，登录令牌只保留在本次运行的内存中"));
-    }
+    if (m_sessionOnlyNoticeGiven)
+        return;
+    m_sessionOnlyNoticeGiven = true;
+    console(QStringLiteral("无法访问系统凭据存储，登录令牌只保留在本次运行的内存中"));
 }
 
-QCoro::Task<void> AuthService::removeStoredEntries()
+void AuthService::storeToken(std::optional<QString> value)
 {
-    m_preferences.remove(kUserKey);
-    m_preferences.remove(kTokenKey);
-    co_await m_secureStore->remove(kTokenKey);
+    m_wantedToken = std::move(value);
+    m_storePending = true;
+    if (!m_storeWriterRunning)
+        runStoreWriter();
+}
+
+QCoro::Task<void> AuthService::runStoreWriter()
+{
+    QPointer<AuthService> self(this);
+    // The store is held here too: it may answer after this object is gone.
+    const std::shared_ptr<SecureStore> store = m_secureStore;
+    m_storeWriterRunning = true;
+    while (self && m_storePending) {
+        m_storePending = false;
+        const std::optional<QString> wanted = m_wantedToken;
+        bool done = false;
+        try {
+            if (wanted) {
+                QCoro::Task<bool> write = store->write(kTokenKey, *wanted);
+                done = co_await std::move(write);
+            } else {
+                QCoro::Task<bool> remove = store->remove(kTokenKey);
+                done = co_await std::move(remove);
+            }
+        } catch (const std::exception &) {
+            done = false;
+        }
+        if (self && !done && wanted)
+            noteSessionOnly();
+    }
+    if (self)
+        m_storeWriterRunning = false;
+}
+
+bool AuthService::hasStoredSession() const
+{
+    return m_preferences.getString(kUserKey).has_value();
 }
 
 QCoro::Task<void> AuthService::initialize()
 {
-    co_await loadAuthState();
+    QPointer<AuthService> self(this);
+    const int generation = m_restoreGeneration;
+    if (hasStoredSession()) {
+        m_restoring = true;
+        m_storeSlow = false;
+        Q_EMIT restoreChanged();
+        QTimer::singleShot(m_timings.storeWaitNotice, this, [this, generation] {
+            if (!m_restoring || generation != m_restoreGeneration)
+                return;
+            m_storeSlow = true;
+            Q_EMIT restoreChanged();
+        });
+    }
+    try {
+        co_await loadAuthState();
+    } catch (const std::exception &e) {
+        console(QStringLiteral("Failed to load auth state: ") + QString::fromUtf8(e.what()));
+    }
+    if (self && generation == m_restoreGeneration)
+        finishRestore();
+}
+
+void AuthService::abandonRestore()
+{
+    if (!m_restoring)
+        return;
+    ++m_restoreGeneration;
+    console(QStringLiteral("不再等待系统凭据存储，改为重新登录"));
+    finishRestore();
+}
+
+void AuthService::finishRestore()
+{
+    const bool wasRestoring = m_restoring;
+    m_restoring = false;
+    m_storeSlow = false;
+    if (wasRestoring)
+        Q_EMIT restoreChanged();
+    Q_EMIT restored();
 }
 
 QCoro::Task<void> AuthService::loadAuthState()
@@ -75,8 +144,11 @@ QCoro::Task<void> AuthService::loadAuthState()
             co_await readStoredToken(); // still moves an old plain token out of the file
         co_return;
     }
+    QPointer<AuthService> self(this);
+    const int generation = m_restoreGeneration;
     const std::optional<QString> tokenText = co_await readStoredToken();
-    if (!tokenText)
+    // Abandoned while the store was asked, or a new session was made meanwhile: the answer is stale.
+    if (!self || generation != m_restoreGeneration || !tokenText)
         co_return;
     bool damaged = false;
     try {
@@ -104,9 +176,12 @@ QCoro::Task<void> AuthService::loadAuthState()
         damaged = true;
     }
     if (damaged) {
+        m_currentUser.reset();
         m_token.reset();
         m_tokenSavedAt.reset();
-        co_await removeStoredEntries();
+        m_preferences.remove(kUserKey);
+        m_preferences.remove(kTokenKey);
+        storeToken(std::nullopt);
     }
 }
 
@@ -123,18 +198,25 @@ QCoro::Task<void> AuthService::saveAuthState(User user, AuthToken token)
     stored["tokenType"] = toStd(m_token->tokenType);
     stored["expiresIn"] = m_token->expiresIn;
     stored["createdAt"] = toStd(isoDateTimeText(*m_tokenSavedAt));
-    co_await writeStoredToken(jsonText(stored));
+    // A start-up read still under way must not bring back an older session over this one.
+    ++m_restoreGeneration;
+    // The session is usable now; the credential store follows when it can.
+    storeToken(jsonText(stored));
     Q_EMIT sessionChanged();
+    co_return;
 }
 
 QCoro::Task<void> AuthService::logout()
 {
-    co_await removeStoredEntries();
+    m_preferences.remove(kUserKey);
+    m_preferences.remove(kTokenKey);
+    storeToken(std::nullopt);
     m_currentUser.reset();
     m_token.reset();
     m_tokenSavedAt.reset();
     Q_EMIT sessionChanged();
     Q_EMIT loggedOut();
+    co_return;
 }
 
 // ---- expiry and renewal ----
