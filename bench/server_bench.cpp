@@ -5,7 +5,9 @@
 //   - normal requests beside 64 clients that send their request heads a byte at a time;
 //   - the two calendar queries beside a list page, at 10 000 events.
 // Usage: mirelune_server_bench [--seconds N] [--list-seconds N] [--baseline OLD_SERVER] [--server SERVER]
-//                              [--parts list,calendar,mixed,slow]
+//                              [--parts list,calendar,mixed,slow,stores] [--pg postgresql://...]
+// "stores": the mixed traffic at 64 connections against one instance on SQLite, one on PostgreSQL
+// (--pg, an address whose database may be emptied) and two on PostgreSQL behind nginx.
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
@@ -14,6 +16,8 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+
+#include "db.h"
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,7 +56,7 @@ std::string readFile(const std::string &p) {
 // One server executable with a fresh data directory.
 class Server {
 public:
-    Server(const std::string &binary, const std::string &name) : name(name) {
+    Server(const std::string &binary, const std::string &name, std::vector<std::string> extra = {}) : name(name) {
         char t[] = "/tmp/mirelune-bench-XXXXXX";
         dir_ = mkdtemp(t);
         out_ = dir_ + "/stdout";
@@ -63,6 +67,7 @@ public:
         posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
         std::vector<std::string> args{binary, "--data", dir_ + "/data", "--backend", "127.0.0.1:0",
                                       "--content", "127.0.0.1:0", "--no-dispatch"};
+        args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char *> argv;
         for (auto &a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -372,9 +377,109 @@ CalendarFigures calendar(int port, const std::string &token, int events, int rou
 
 } // namespace
 
+// nginx on a free loopback port, round robin over the given backend ports.
+class Proxy {
+public:
+    explicit Proxy(const std::vector<int> &backends) {
+        char t[] = "/tmp/mirelune-proxy-XXXXXX";
+        dir_ = mkdtemp(t);
+        {
+            // A free port, given back before nginx takes it.
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t len = sizeof addr;
+            ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+            ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
+            port = ntohs(addr.sin_port);
+            ::close(fd);
+        }
+        std::ofstream conf(dir_ + "/nginx.conf");
+        if (geteuid() == 0) conf << "user root;\n";
+        conf << "worker_processes 2;\nerror_log " << dir_ << "/error.log;\npid " << dir_ << "/nginx.pid;\n"
+             << "events { worker_connections 1024; }\nhttp {\n  access_log off;\n";
+        for (const char *t : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"})
+            conf << "  " << t << "_temp_path " << dir_ << "/" << t << ";\n";
+        conf << "  upstream backend {";
+        for (int b : backends) conf << " server 127.0.0.1:" << b << ";";
+        conf << " keepalive 128; }\n  server { listen 127.0.0.1:" << port
+             << "; keepalive_requests 100000; location / { proxy_pass http://backend; proxy_http_version 1.1;"
+                " proxy_set_header Connection \"\"; } }\n}\n";
+        conf.close();
+        ok = std::system(("nginx -p " + dir_ + " -c " + dir_ + "/nginx.conf").c_str()) == 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    ~Proxy() {
+        std::system(("nginx -p " + dir_ + " -c " + dir_ + "/nginx.conf -s stop 2>/dev/null").c_str());
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::filesystem::remove_all(dir_);
+    }
+    int port = 0;
+    bool ok = false;
+
+private:
+    std::string dir_;
+};
+
+// The mixed traffic at 64 connections on each way of storing: throughput and p99 side by side.
+void storesComparison(const std::string &binary, const std::string &pg, int seconds) {
+    std::printf("\nstores: mixed traffic at 64 connections, 8 users of 500 events, %d s each (%u cores)\n", seconds,
+                std::thread::hardware_concurrency());
+    if (pg.empty()) {
+        std::printf("  (no --pg address: PostgreSQL rows skipped)\n");
+    }
+    header();
+    const auto run = [&](const char *label, int loadPort, Server &seedVia) {
+        std::vector<MixUser> users;
+        for (int u = 0; u < 8; ++u) {
+            MixUser m;
+            m.token = seedVia.user("1380002000" + std::to_string(u));
+            m.ids = seed(seedVia.port, m.token, 500, unsigned(u) + 2);
+            users.push_back(std::move(m));
+        }
+        const Stats s = mixedLoad(loadPort, users, 64, seconds);
+        printRow(label, s);
+        std::fflush(stdout);
+    };
+    {
+        Server sqlite(binary, "sqlite");
+        run("one instance, SQLite", sqlite.port, sqlite);
+    }
+    if (pg.empty()) return;
+    const std::string key = "/tmp/mirelune-bench-jwt.key";
+    {
+        std::ofstream k(key);
+        k << std::string(48, 'b');
+    }
+    const auto fresh = [&] {
+        // Each row starts from an empty schema.
+        mirelune::Connection admin(pg);
+        admin.execScript("DROP SCHEMA public CASCADE; CREATE SCHEMA public");
+    };
+    const std::vector<std::string> onPg{"--db", pg, "--jwt-secret-file", key};
+    {
+        fresh();
+        Server one(binary, "pg", onPg);
+        run("one instance, PostgreSQL", one.port, one);
+    }
+    {
+        fresh();
+        Server a(binary, "pg-a", onPg);
+        Server b(binary, "pg-b", onPg);
+        Proxy proxy({a.port, b.port});
+        if (!proxy.ok) {
+            std::printf("  (nginx did not start: row skipped)\n");
+            return;
+        }
+        run("two instances behind nginx, PostgreSQL", proxy.port, a);
+    }
+    std::filesystem::remove(key);
+}
+
 int main(int argc, char **argv) {
     int seconds = 60, listSeconds = 5;
-    std::string binary = MIRELUNE_SERVER_BINARY, baseline, parts = "list,calendar,mixed,slow";
+    std::string binary = MIRELUNE_SERVER_BINARY, baseline, parts = "list,calendar,mixed,slow", pgAddress;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i], v = argv[i + 1];
         if (a == "--seconds") seconds = std::atoi(v.c_str());
@@ -382,6 +487,7 @@ int main(int argc, char **argv) {
         else if (a == "--baseline") baseline = v;
         else if (a == "--server") binary = v;
         else if (a == "--parts") parts = v;
+        else if (a == "--pg") pgAddress = v;
     }
     std::signal(SIGPIPE, SIG_IGN);
     const int events = 10000;
@@ -478,6 +584,7 @@ int main(int argc, char **argv) {
         std::printf("max beside / max alone: %.2f\n", beside.max() / std::max(0.001, alone.max()));
     }
     }
+    if (part("stores")) storesComparison(binary, pgAddress, seconds);
     std::printf("load average at end: %s", readFile("/proc/loadavg").c_str());
     return 0;
 }
