@@ -289,7 +289,9 @@ QCoro::Task<std::optional<User>> AuthService::refreshUserInfo()
     } catch (const std::exception &e) {
         console(QStringLiteral("刷新用户信息失败: ") + QString::fromUtf8(e.what()));
     }
-    co_return m_currentUser;
+    // A copy: QCoro 0.8 moves from a non-const lvalue given to co_return, which would empty
+    // the kept user.
+    co_return std::optional<User>(m_currentUser);
 }
 
 void AuthService::updateCurrentUser(const std::optional<QString> &email, const QString &username)

@@ -67,7 +67,11 @@ QCoro::Task<User> AuthService::buildUserFromToken()
     if (id == 0 || id >= 1000000000) {
         if (m_currentUser && !m_currentUser->username.isEmpty()) {
             console(QStringLiteral("尝试通过用户名查询用户信息，用户名: ") + m_currentUser->username);
-            const User byName = co_await getUserByUsername(m_currentUser->username);
+            // The name in a named local: gcc 12 destroys a temporary argument inside co_await
+            // twice, which here released the shared text of the current user's name.
+            QString name = m_currentUser->username;
+            QCoro::Task<User> lookup = getUserByUsername(std::move(name));
+            const User byName = co_await std::move(lookup);
             if (byName.id != 0) {
                 console(QStringLiteral("通过用户名查询到用户ID: %1").arg(byName.id));
                 m_currentUser = byName;
