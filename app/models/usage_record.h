@@ -27,6 +27,7 @@ class MIRELUNE_EXPORT UsageRecord
     Q_PROPERTY(QVariant eventId READ eventIdValue CONSTANT)
     Q_PROPERTY(QVariant reminderRecordId READ reminderRecordIdValue CONSTANT)
     Q_PROPERTY(QVariant eventTitle READ eventTitleValue CONSTANT)
+    Q_PROPERTY(QString titleText READ titleText CONSTANT)
     Q_PROPERTY(QString status MEMBER status CONSTANT)
     Q_PROPERTY(QVariant errorMessage READ errorMessageValue CONSTANT)
     Q_PROPERTY(QVariant createdAt READ createdAtValue CONSTANT)
@@ -59,6 +60,8 @@ public:
     bool isSuccess() const { return status == QLatin1String("SENT") || status == QLatin1String("SUCCESS"); }
     bool isSubmitted() const { return status == QLatin1String("SUBMITTED"); }
     QString statusText() const;
+    // The card's title: the event's, or "未知事件" without one.
+    QString titleText() const { return eventTitle.value_or(QStringLiteral("未知事件")); }
     QColor statusColor() const;
     // The line under the card: the carrier note while submitted, the error of a failure, else none.
     std::optional<QString> statusMessage() const;

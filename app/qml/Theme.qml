@@ -65,6 +65,17 @@ QtObject {
     readonly property color purple: "#9C27B0"
     readonly property color purpleGround: "#1A9C27B0"
     readonly property color pressedCard: "#F2F4F8"
+    // Profile and account management
+    readonly property color danger: "#FF3B30"
+    readonly property color dangerPale: "#FFF0EF"
+    readonly property color dangerPalePressed: "#FFDCD9"
+    readonly property color pressedRow: "#F2F4F7"
+    readonly property color rowDivider: "#F0F0F0"
+    readonly property color chevron: "#C7C7CC"
+    readonly property color privacyHeader: "#009688"
+    readonly property color profileBar: "#667EEA"
+    readonly property color dangerDark: "#D32F2F"
+    readonly property color sectionGround: "#F2F3F7"
     readonly property string fontFamily: "PingFang SC"
     readonly property string iconFont: "Material Icons"
     readonly property int themeAnimationMs: 200

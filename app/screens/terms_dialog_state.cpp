@@ -39,7 +39,7 @@ QCoro::Task<std::optional<Json>> TermsDialogState::fetchTermsContent(QString url
     }
 }
 
-QString TermsDialogState::plainContent(const Json &document)
+QString TermsDialogState::plainContent(const Json &document, bool nbspAsSpace)
 {
     const Json *node = &document;
     for (const char *key : {"data", "info", "content"}) {
@@ -69,7 +69,10 @@ QString TermsDialogState::plainContent(const Json &document)
             text.push_back(html[i]);
         }
     }
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    QString plain = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    if (nbspAsSpace)
+        plain.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
+    return plain;
 }
 
 void TermsDialogState::setUrl(const QString &url)
@@ -77,6 +80,14 @@ void TermsDialogState::setUrl(const QString &url)
     if (m_url == url)
         return;
     m_url = url;
+    Q_EMIT urlChanged();
+}
+
+void TermsDialogState::setNbspAsSpace(bool on)
+{
+    if (m_nbspAsSpace == on)
+        return;
+    m_nbspAsSpace = on;
     Q_EMIT urlChanged();
 }
 
@@ -92,13 +103,14 @@ void TermsDialogState::load()
 QCoro::Task<void> TermsDialogState::run(QString url, int generation)
 {
     QPointer<TermsDialogState> self(this);
+    const bool nbspAsSpace = m_nbspAsSpace;
     Phase phase = Loaded;
     QString content;
     QString error;
     try {
         const std::optional<Json> document = co_await fetchTermsContent(url);
         if (document)
-            content = plainContent(*document);
+            content = plainContent(*document, nbspAsSpace);
         else
             phase = NoDocument;
     } catch (const Failure &f) {

@@ -14,6 +14,8 @@ class MIRELUNE_EXPORT TermsDialogState : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString url READ url WRITE setUrl NOTIFY urlChanged)
+    // Read every "&nbsp;" as a plain space (the privacy page of the profile tab).
+    Q_PROPERTY(bool nbspAsSpace READ nbspAsSpace WRITE setNbspAsSpace NOTIFY urlChanged)
     Q_PROPERTY(Phase phase READ phase NOTIFY resultChanged)
     // "错误: " and the failure's printable form, while failed.
     Q_PROPERTY(QString errorText READ errorText NOTIFY resultChanged)
@@ -33,10 +35,12 @@ public:
     // The most of the text the dialog shows (UTF-8 bytes); the terms are a few pages.
     static constexpr int kMaxContentBytes = 256 * 1024;
     // "data" → "info" → "content", every "<...>" removed; entities stay as written.
-    static QString plainContent(const Json &document);
+    static QString plainContent(const Json &document, bool nbspAsSpace = false);
 
     QString url() const { return m_url; }
     void setUrl(const QString &url);
+    bool nbspAsSpace() const { return m_nbspAsSpace; }
+    void setNbspAsSpace(bool on);
     Phase phase() const { return m_phase; }
     QString errorText() const { return m_errorText; }
     QString content() const { return m_content; }
@@ -52,6 +56,7 @@ private:
     QCoro::Task<void> run(QString url, int generation);
 
     QString m_url;
+    bool m_nbspAsSpace = false;
     Phase m_phase = Loading;
     QString m_errorText;
     QString m_content;

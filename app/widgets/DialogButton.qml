@@ -2,13 +2,15 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Mirelune
 
-// A dialog's footer button: plain text, or filled with the editor accent.
+// A dialog's footer button: plain text, or filled with its accent (the editor's by default).
 AbstractButton {
     id: button
     property bool filled: false
+    property color accent: Theme.formAccent
 
     implicitWidth: Math.max(72, label.implicitWidth + 32)
     implicitHeight: 40
+    focusPolicy: Qt.StrongFocus
     Accessible.role: Accessible.Button
     Accessible.name: text
     Keys.onReturnPressed: clicked()
@@ -16,10 +18,10 @@ AbstractButton {
 
     background: Rectangle {
         radius: 10
-        color: button.filled ? (button.down ? Qt.darker(Theme.formAccent, 1.15) : Theme.formAccent)
+        color: button.filled ? (button.down ? Qt.darker(button.accent, 1.15) : button.accent)
                              : (button.down ? Theme.background : "transparent")
         border.width: button.visualFocus ? 2 : 0
-        border.color: button.filled ? Qt.darker(Theme.formAccent, 1.4) : Theme.formAccent
+        border.color: button.filled ? Qt.darker(button.accent, 1.4) : button.accent
     }
     contentItem: Text {
         id: label

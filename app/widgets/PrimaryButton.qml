@@ -9,6 +9,8 @@ Button {
     property int ringSize: 24
     property bool outlined: false
     property color fill: Theme.accent
+    // A glyph before the label.
+    property string iconName: ""
 
     implicitHeight: 50
     font.pixelSize: 17
@@ -25,13 +27,24 @@ Button {
 
     contentItem: Item {
         implicitHeight: 24
-        Text {
+        Row {
             anchors.centerIn: parent
             visible: !button.busy
-            text: button.text
-            font: button.font
-            color: button.outlined ? button.fill : Theme.white
-            Accessible.ignored: true
+            spacing: 8
+            Icon {
+                visible: button.iconName !== ""
+                anchors.verticalCenter: parent.verticalCenter
+                name: button.iconName
+                size: 20
+                color: button.outlined ? button.fill : Theme.white
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: button.text
+                font: button.font
+                color: button.outlined ? button.fill : Theme.white
+                Accessible.ignored: true
+            }
         }
         Item {
             id: ring

@@ -21,6 +21,9 @@ Item {
     property string emptyText: ""
     property string emptyIcon: "inbox"
     property real iconSize: 64
+    // The empty state's icon in this colour on a pale disc of it.
+    property color emptyColor: Theme.hint
+    property bool emptyBadge: false
     signal retry()
 
     visible: mode !== ""
@@ -54,12 +57,20 @@ Item {
             font.pixelSize: 14
         }
 
-        Icon {
+        Rectangle {
             visible: root.mode === "error" || root.mode === "empty"
             anchors.horizontalCenter: parent.horizontalCenter
-            name: root.mode === "error" ? root.errorIcon : root.emptyIcon
-            size: root.iconSize
-            color: root.mode === "error" ? Theme.error : Theme.hint
+            readonly property bool badge: root.mode === "empty" && root.emptyBadge
+            width: badge ? root.iconSize * 2 : root.iconSize
+            height: width
+            radius: width / 2
+            color: badge ? Qt.rgba(root.emptyColor.r, root.emptyColor.g, root.emptyColor.b, 0.1) : "transparent"
+            Icon {
+                anchors.centerIn: parent
+                name: root.mode === "error" ? root.errorIcon : root.emptyIcon
+                size: root.iconSize
+                color: root.mode === "error" ? Theme.error : root.emptyColor
+            }
         }
         Text {
             visible: root.mode === "error" && root.errorTitle !== ""

@@ -10,6 +10,10 @@ Popup {
     id: dialog
     property string title
     property string url
+    property color headerColor: Theme.accent
+    // The privacy page of the profile reads "&nbsp;" as a space and shows no failure detail.
+    property bool nbspAsSpace: false
+    property bool showErrorDetail: true
 
     parent: T.Overlay.overlay
     anchors.centerIn: parent
@@ -24,6 +28,7 @@ Popup {
     TermsDialogState {
         id: terms
         url: dialog.url
+        nbspAsSpace: dialog.nbspAsSpace
         Component.onCompleted: load()
     }
 
@@ -41,7 +46,7 @@ Popup {
             Layout.fillWidth: true
             Layout.preferredHeight: 56
             radius: 8
-            color: Theme.accent
+            color: dialog.headerColor
             // Square off the lower corners; only the upper ones are rounded.
             Rectangle {
                 anchors.left: parent.left
@@ -120,6 +125,7 @@ Popup {
                     Accessible.name: text
                 }
                 Text {
+                    visible: dialog.showErrorDetail
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: terms.errorText
