@@ -291,11 +291,11 @@ private Q_SLOTS:
         QVERIFY(!find(QStringLiteral("首页"))->property("checked").toBool());
 
         QVERIFY(click(QStringLiteral("我的")));
-        QTRY_VERIFY(find(QStringLiteral("ProfileScreen")));
+        QTRY_VERIFY(find(QStringLiteral("退出登录")));
         QPointer<QQuickItem> profile = loader->property("item").value<QQuickItem *>();
         QVERIFY(click(QStringLiteral("我的"))); // made anew
         QTRY_VERIFY(!profile);
-        QTRY_VERIFY(find(QStringLiteral("ProfileScreen")));
+        QTRY_VERIFY(find(QStringLiteral("退出登录")));
 
         QVERIFY(click(QStringLiteral("教程")));
         QTRY_VERIFY(find(QStringLiteral("教程列表")));

@@ -1,13 +1,13 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Mirelune
 
 // The "我的" tab: the signed-in user's card, the account menu, the product line and sign-out.
 Page {
     id: page
     background: Rectangle { color: Theme.background }
-    Accessible.name: "我的"
 
     ProfileScreenState {
         id: screenState
@@ -41,7 +41,7 @@ Page {
     // Sign-out in progress: nothing can be touched until the login screen takes over.
     Popup {
         id: progress
-        parent: Overlay.overlay
+        parent: T.Overlay.overlay
         anchors.centerIn: parent
         modal: true
         closePolicy: Popup.NoAutoClose

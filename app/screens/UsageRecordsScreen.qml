@@ -59,7 +59,8 @@ Page {
         clip: true
         activeFocusOnTab: true
         keyNavigationEnabled: true
-        highlightFollowsCurrentItem: true
+        // The keyboard's card is scrolled into view, which also brings the next page.
+        onCurrentIndexChanged: if (activeFocus) positionViewAtIndex(currentIndex, ListView.Contain)
         Accessible.role: Accessible.List
         Accessible.name: screenState.totalText
         ScrollBar.vertical: ScrollBar {}

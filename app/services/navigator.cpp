@@ -90,15 +90,35 @@ void Navigator::pushScreen(const QString &screen, const QVariantMap &properties)
     Q_EMIT stackChanged();
 }
 
+namespace {
+
+// One pushed screen's result. QCoro resumes a signal's awaiter through a queued call, and several
+// pops emitted in a row (a reset) would all be queued to the one awaiter, the later ones after it
+// is gone: so each push waits on its own object, which is told once.
+class PopWaiter : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+Q_SIGNALS:
+    void done(const QVariant &result);
+};
+
+} // namespace
+
 QCoro::Task<QVariant> Navigator::push(QString screen, QVariantMap properties)
 {
     const int id = m_nextId;
+    PopWaiter waiter;
+    const QMetaObject::Connection forward =
+        connect(this, &Navigator::popped, &waiter, [id, w = &waiter](int entryId, const QVariant &result) {
+            if (entryId == id)
+                Q_EMIT w->done(result);
+        });
     pushScreen(screen, properties);
-    while (true) {
-        const auto [entryId, result] = co_await qCoro(this, &Navigator::popped);
-        if (entryId == id)
-            co_return result;
-    }
+    const QVariant result = co_await qCoro(&waiter, &PopWaiter::done);
+    disconnect(forward);
+    co_return result;
 }
 
 void Navigator::pop(const QVariant &result)
@@ -110,3 +130,5 @@ void Navigator::pop(const QVariant &result)
     Q_EMIT stackChanged();
     Q_EMIT popped(top.id, result);
 }
+
+#include "navigator.moc"
