@@ -134,7 +134,7 @@ class ProfileQmlTest : public QObject
         view->grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral("-800.png"));
         view->resize(400, 600);
         QTest::qWait(300);
-        view->grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral("-600.png"));
+        view->grabWindow().copy(0, 0, 400, 600).save(dir + QLatin1Char('/') + name + QStringLiteral("-600.png"));
         view->resize(400, 800);
         QTest::qWait(100);
     }

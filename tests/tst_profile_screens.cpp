@@ -431,6 +431,8 @@ private Q_SLOTS:
         QCOMPARE(messages->constLast().at(1).value<QColor>(),
                  emptied ? EditProfileScreenState::kSuccessBar : EditProfileScreenState::kErrorBar);
         QCOMPARE(messages->constLast().at(2).toInt(), 3000);
+        QCOMPARE(messages->constLast().at(4).toString(),
+                 emptied ? QStringLiteral("check_circle_outline") : QStringLiteral("error_outline"));
         QCOMPARE(state.oldPassword().isEmpty(), emptied);
         QCOMPARE(state.newPassword().isEmpty(), emptied);
         QCOMPARE(state.confirmPassword().isEmpty(), emptied);

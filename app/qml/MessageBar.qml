@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import Mirelune
 
 // The transient message bar at the bottom of the window; Messages.show() drives it.
 Item {
@@ -15,10 +16,11 @@ Item {
     property bool floating: false
     property alias text: label.text
 
-    function show(message, colour, durationMs, isFloating) {
+    function show(message, colour, durationMs, isFloating, iconName) {
         if (!message)
             return
         label.text = message
+        glyph.name = iconName ? iconName : ""
         box.color = colour.a > 0 ? colour : "#323232"
         floating = isFloating
         hideTimer.interval = durationMs > 0 ? durationMs : 4000
@@ -38,10 +40,20 @@ Item {
         radius: bar.floating ? 8 : 0
         color: "#323232"
 
+        Icon {
+            id: glyph
+            visible: name !== ""
+            anchors.left: parent.left
+            anchors.leftMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            size: 20
+            color: "white"
+        }
+
         Text {
             id: label
             anchors.fill: parent
-            anchors.leftMargin: 16
+            anchors.leftMargin: glyph.visible ? 16 + 20 + 10 : 16
             anchors.rightMargin: 16
             verticalAlignment: Text.AlignVCenter
             wrapMode: Text.Wrap

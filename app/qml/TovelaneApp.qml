@@ -76,8 +76,8 @@ Rectangle {
 
     Connections {
         target: Messages
-        function onShown(text, colour, durationMs, floating) {
-            messageBar.show(text, colour, durationMs, floating)
+        function onShown(text, colour, durationMs, floating, icon) {
+            messageBar.show(text, colour, durationMs, floating, icon)
         }
     }
 }

@@ -185,7 +185,8 @@ bool EditProfileScreenState::haveUser()
 
 void EditProfileScreenState::showSnackBar(const QString &message, bool error)
 {
-    Services::messages().show(message, error ? kErrorBar : kSuccessBar, 3000, true);
+    Services::messages().show(message, error ? kErrorBar : kSuccessBar, 3000, true,
+                              error ? QStringLiteral("error_outline") : QStringLiteral("check_circle_outline"));
 }
 
 void EditProfileScreenState::saveProfile()

@@ -5,7 +5,7 @@ Messages::Messages(QObject *parent)
 {
 }
 
-void Messages::show(const QString &text, const QColor &color, int durationMs, bool floating)
+void Messages::show(const QString &text, const QColor &color, int durationMs, bool floating, const QString &icon)
 {
-    Q_EMIT shown(text, color, durationMs, floating);
+    Q_EMIT shown(text, color, durationMs, floating, icon);
 }
