@@ -239,9 +239,12 @@ bool seedDemo(App &app, const std::string &phone, const std::string &password) {
 
     const std::string hash = security::hashPassword(password);
     Tx tx(*c);
+    // Administrators named on the command line are marked before the seed runs: mark this one too.
+    bool admin = false;
+    for (const auto &p : app.config().adminPhones) admin = admin || p == phone;
     c->prepare("INSERT INTO users(username, phone, email, password_hash, is_admin, created_at, updated_at) "
-               "VALUES(?,?,?,?,0,?,?)")
-        .bind(phone).bind(phone).bind("demo@mirelune.example").bind(hash).bind(now).bind(now)
+               "VALUES(?,?,?,?,?,?,?)")
+        .bind(phone).bind(phone).bind("demo@mirelune.example").bind(hash).bind(admin).bind(now).bind(now)
         .exec();
     const int64_t userId = c->lastInsertId();
     std::map<std::string, int64_t> created;

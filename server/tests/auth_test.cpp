@@ -223,6 +223,13 @@ TEST(Auth, UserListIsForAdministrators) {
     EXPECT_EQ(self.json["phone"], "13500000001");
     EXPECT_EQ(s.get("/api/user/findByUsername?username=13500000009", user).status, 404);
     EXPECT_EQ(s.get("/api/user/findByUsername?username=13500000001", admin).status, 200);
+
+    // A demo account seeded under an administrator's number is an administrator from the start.
+    Config demoCfg;
+    demoCfg.adminPhones = {"13500000008"};
+    TestServer d(demoCfg);
+    ASSERT_TRUE(seedDemo(d.app(), "13500000008", "demo1234"));
+    EXPECT_EQ(d.get("/api/user/getAll", d.login("13500000008", "demo1234")).status, 200);
 }
 
 TEST(Auth, PasswordChangeEndsOtherSessionsOnly) {

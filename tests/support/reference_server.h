@@ -10,14 +10,16 @@
 class ReferenceServer
 {
 public:
-    // binary: the mirelune-server executable; seedDemo also creates the demo account.
-    explicit ReferenceServer(const QString &binary, bool seedDemo = false)
+    // binary: the mirelune-server executable; seedDemo also creates the demo account; extraArgs
+    // go to the server as they are (for example "--admin-phone" and a number).
+    explicit ReferenceServer(const QString &binary, bool seedDemo = false, const QStringList &extraArgs = {})
     {
         QStringList args{QStringLiteral("--data"), m_dir.path(), QStringLiteral("--backend"),
                          QStringLiteral("127.0.0.1:0"), QStringLiteral("--content"), QStringLiteral("127.0.0.1:0"),
                          QStringLiteral("--no-dispatch")};
         if (seedDemo)
             args << QStringLiteral("--seed-demo");
+        args << extraArgs;
         m_process.setProgram(binary);
         m_process.setArguments(args);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
