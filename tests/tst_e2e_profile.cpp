@@ -24,28 +24,31 @@ class EndToEndProfileTest : public QObject
     Q_OBJECT
 
     std::unique_ptr<ReferenceServer> server;
-    std::unique_ptr<Navigator> navigator;
+    Messages bar;
+    std::unique_ptr<TestSession> session;
+    // Stands in for the root: shows the login screen when the session ends.
+    std::unique_ptr<TestNavigator> navigator;
 
     // A fresh account with its own number, signed in.
     void signUp(const QString &phone)
     {
-        await(AuthService::instance().sendSmsCode(phone));
+        await(Services::auth().sendSmsCode(phone));
         QTRY_VERIFY_WITH_TIMEOUT(!server->smsCode(phone).isEmpty(), 10000);
-        await(AuthService::instance().registerUser(phone, TestSecrets::password, phone, server->smsCode(phone)));
-        QVERIFY(AuthService::instance().isLoggedIn());
-        navigator->start(QStringLiteral("/"));
+        await(Services::auth().registerUser(phone, TestSecrets::password, phone, server->smsCode(phone)));
+        QVERIFY(Services::auth().isLoggedIn());
+        (*navigator)->start(QStringLiteral("/"));
     }
 
     void signIn(const QString &name, const QString &password)
     {
-        await(AuthService::instance().login(name, password));
-        QVERIFY(AuthService::instance().isLoggedIn());
-        navigator->start(QStringLiteral("/"));
+        await(Services::auth().login(name, password));
+        QVERIFY(Services::auth().isLoggedIn());
+        (*navigator)->start(QStringLiteral("/"));
     }
 
     static QString loginFailure(const QString &name, const QString &password)
     {
-        return failureOf(AuthService::instance().login(name, password));
+        return failureOf(Services::auth().login(name, password));
     }
 
 private Q_SLOTS:
@@ -55,14 +58,26 @@ private Q_SLOTS:
         server = std::make_unique<ReferenceServer>(QStringLiteral(MIRELUNE_SERVER_BINARY), true,
                                                    QStringList{QStringLiteral("--admin-phone"), kDemoPhone});
         QVERIFY(server->started());
-        AuthService::setOrigins(server->backend(), server->content());
-        navigator = std::make_unique<Navigator>();
-        authNavigatorKey() = navigator.get();
+        Services::install({nullptr, nullptr, &bar});
+    }
+
+    void init()
+    {
+        navigator.reset();
+        session = std::make_unique<TestSession>(AuthService::Origins{server->backend(), server->content()},
+                                                std::make_shared<MemorySecureStore>());
+        navigator = std::make_unique<TestNavigator>();
+    }
+
+    void cleanup()
+    {
+        navigator.reset();
+        session.reset();
     }
 
     void cleanupTestCase()
     {
-        authNavigatorKey() = nullptr;
+        Services::install({});
         server.reset();
         for (const QString &secret : {TestSecrets::password, TestSecrets::newPassword, TestSecrets::tokenHeader})
             QVERIFY2(!ConsoleCapture::contains(secret), qPrintable(secret));
@@ -70,7 +85,6 @@ private Q_SLOTS:
 
     void profileEditShowsOnTheCard()
     {
-        TestSession session;
         signUp(QStringLiteral("13911110001"));
         ProfileScreenState profile;
         QCOMPARE(profile.displayName(), QStringLiteral("13911110001"));
@@ -81,7 +95,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!edit.busy(), 10000);
         QCOMPARE(profile.displayName(), QStringLiteral("小明同学"));
         // Read back from the server, as the card does after the edit screen closes.
-        AuthService::instance().updateCurrentUser(QStringLiteral("stale@example.com"), QStringLiteral("stale"));
+        Services::auth().updateCurrentUser(QStringLiteral("stale@example.com"), QStringLiteral("stale"));
         profile.start();
         QTRY_COMPARE_WITH_TIMEOUT(profile.displayName(), QStringLiteral("小明同学"), 10000);
         QCOMPARE(profile.emailText(), QStringLiteral("ming@example.com"));
@@ -91,7 +105,6 @@ private Q_SLOTS:
 
     void passwordChangeThenOnlyTheNewOneSignsIn()
     {
-        TestSession session;
         const QString phone = QStringLiteral("13911110002");
         signUp(phone);
         EditProfileScreenState edit;
@@ -104,11 +117,11 @@ private Q_SLOTS:
 
         ProfileScreenState profile;
         profile.logout();
-        QTRY_COMPARE(navigator->screens(), QStringList{QStringLiteral("LoginScreen")});
+        QTRY_COMPARE((*navigator)->screens(), QStringList{QStringLiteral("LoginScreen")});
         QVERIFY(!loginFailure(phone, TestSecrets::password).isEmpty());
-        QVERIFY(!AuthService::instance().isLoggedIn());
+        QVERIFY(!Services::auth().isLoggedIn());
         QCOMPARE(loginFailure(phone, TestSecrets::newPassword), QString());
-        QVERIFY(AuthService::instance().isLoggedIn());
+        QVERIFY(Services::auth().isLoggedIn());
     }
 
     void demoLogsRunToSeveralPages_data()
@@ -121,7 +134,6 @@ private Q_SLOTS:
     void demoLogsRunToSeveralPages()
     {
         QFETCH(QString, type);
-        TestSession session;
         signIn(kDemoPhone, kDemoPassword);
         UsageRecordsScreenState log;
         log.setType(type);
@@ -142,7 +154,6 @@ private Q_SLOTS:
     void userListIsForAdministrators()
     {
         {
-            TestSession session;
             signIn(kDemoPhone, kDemoPassword);
             UsersScreenState users;
             users.load();
@@ -151,7 +162,6 @@ private Q_SLOTS:
             QVERIFY(users.users()->count() >= 1);
             QCOMPARE(users.users()->itemAt<UserCardInfo>(0).phone, kDemoPhone);
         }
-        TestSession session;
         signUp(QStringLiteral("13911110003"));
         UsersScreenState users;
         users.load();
@@ -162,16 +172,15 @@ private Q_SLOTS:
 
     void deletedAccountCannotSignIn()
     {
-        TestSession session;
         const QString phone = QStringLiteral("13911110004");
         signUp(phone);
-        navigator->pushScreen(QStringLiteral("EditProfileScreen"));
+        (*navigator)->pushScreen(QStringLiteral("EditProfileScreen"));
         EditProfileScreenState edit;
         edit.requestDeleteAccount();
         edit.answerDeleteWarning(true);
         edit.answerDeleteConfirmation(true, QStringLiteral(" 注销 "));
-        QTRY_COMPARE_WITH_TIMEOUT(navigator->screens(), QStringList{QStringLiteral("LoginScreen")}, 10000);
-        QVERIFY(!AuthService::instance().isLoggedIn());
+        QTRY_COMPARE_WITH_TIMEOUT((*navigator)->screens(), QStringList{QStringLiteral("LoginScreen")}, 10000);
+        QVERIFY(!Services::auth().isLoggedIn());
         QVERIFY(!loginFailure(phone, TestSecrets::password).isEmpty());
     }
 };

@@ -55,8 +55,16 @@ class ProfileQmlTest : public QObject
     Q_OBJECT
 
     ScriptedServer server;
-    std::unique_ptr<QQuickView> view;
     std::unique_ptr<TestSession> session;
+    std::unique_ptr<InstalledNavigator> navigator;
+    std::unique_ptr<QQuickView> view; // built anew for each test, over that test's services
+
+    void closeView()
+    {
+        view.reset();
+        navigator.reset();
+        session.reset();
+    }
 
     static QObject *accessibleOf(QObject *object)
     {
@@ -148,7 +156,7 @@ class ProfileQmlTest : public QObject
         server.on("GET", "/api/auth/me", [](const RecordedRequest &) {
             return ScriptedResponse::json(200, R"({"id":7,"username":"小明","email":"ming@example.com","phone":"13800138000"})");
         });
-        authNavigatorKey()->start(QStringLiteral("/"));
+        Services::navigator()->start(QStringLiteral("/"));
         QTRY_VERIFY(find(QStringLiteral("我的")));
     }
 
@@ -162,34 +170,34 @@ class ProfileQmlTest : public QObject
     // Opens a screen on top of the stack as a menu row would.
     void push(const QString &screen, const QVariantMap &properties)
     {
-        authNavigatorKey()->pushScreen(screen, properties);
-        QTRY_COMPARE(authNavigatorKey()->current(), screen);
+        Services::navigator()->pushScreen(screen, properties);
+        QTRY_COMPARE(Services::navigator()->current(), screen);
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
         ConsoleCapture::install();
-        AuthService::setOrigins(server.origin(), server.origin());
-        session = std::make_unique<TestSession>();
-        view = std::make_unique<QQuickView>();
-        view->resize(400, 800);
-        mirelune_install_root(view.get());
-        view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
     }
 
     void init()
     {
         QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
         server.reset();
-        session = std::make_unique<TestSession>();
+        closeView();
+        session = std::make_unique<TestSession>(server);
+        navigator = std::make_unique<InstalledNavigator>();
+        view = std::make_unique<QQuickView>();
+        view->resize(400, 800);
+        mirelune_install_root(view.get());
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
         showHomeSignedIn();
     }
 
     void cleanupTestCase()
     {
-        view.reset();
+        closeView();
         for (const QString &secret : {TestSecrets::password, TestSecrets::newPassword, TestSecrets::tokenHeader})
             QVERIFY2(!ConsoleCapture::contains(secret), qPrintable(secret));
     }
@@ -213,7 +221,7 @@ private Q_SLOTS:
         shot(QStringLiteral("logout-dialog"));
         QTest::keyClick(view.get(), Qt::Key_Escape); // closes, nothing else
         QTRY_VERIFY(!find(QStringLiteral("确定要退出登录吗？")));
-        QVERIFY(AuthService::instance().isLoggedIn());
+        QVERIFY(Services::auth().isLoggedIn());
 
         QVERIFY(tabTo(QStringLiteral("退出登录")));
         QTest::keyClick(view.get(), Qt::Key_Return);
@@ -221,9 +229,9 @@ private Q_SLOTS:
         QTest::keyClick(view.get(), Qt::Key_Tab);
         QVERIFY(find(QStringLiteral("退出"))->hasActiveFocus());
         QTest::keyClick(view.get(), Qt::Key_Return);
-        QTRY_COMPARE(authNavigatorKey()->screens(), QStringList{QStringLiteral("LoginScreen")});
+        QTRY_COMPARE(Services::navigator()->screens(), QStringList{QStringLiteral("LoginScreen")});
         QTRY_VERIFY(find(QStringLiteral("登 录")));
-        QVERIFY(!AuthService::instance().isLoggedIn());
+        QVERIFY(!Services::auth().isLoggedIn());
     }
 
     void privacyDialogByKeyboard()
@@ -328,7 +336,7 @@ private Q_SLOTS:
         QTest::keyClick(view.get(), Qt::Key_Return);
         QTRY_VERIFY(!find(QStringLiteral("永久删除")));
         QCOMPARE(server.requestsTo("/api/auth/account").size(), 0);
-        QCOMPARE(authNavigatorKey()->current(), QStringLiteral("EditProfileScreen"));
+        QCOMPARE(Services::navigator()->current(), QStringLiteral("EditProfileScreen"));
 
         QVERIFY(tabTo(QStringLiteral("永久注销账号")));
         QTest::keyClick(view.get(), Qt::Key_Return);
@@ -341,7 +349,7 @@ private Q_SLOTS:
         QTest::keyClick(view.get(), Qt::Key_Tab);
         QVERIFY(find(QStringLiteral("永久删除"))->hasActiveFocus());
         QTest::keyClick(view.get(), Qt::Key_Return);
-        QTRY_COMPARE(authNavigatorKey()->screens(), QStringList{QStringLiteral("LoginScreen")});
+        QTRY_COMPARE(Services::navigator()->screens(), QStringList{QStringLiteral("LoginScreen")});
         QCOMPARE(server.requestsTo("/api/auth/account").size(), 1);
     }
 
@@ -401,7 +409,7 @@ private Q_SLOTS:
         answer(server, "GET", "/api/user/getAll", 200,
                R"([{"id":1,"username":"admin","email":"admin@mirelune.example","phone":"13800138000","createdAt":"2026-01-01T00:00:00"},)"
                R"({"id":2,"username":"","createdAt":"2026-01-02T08:00:00"},{"id":3,"username":"小红","phone":"13900139000"}])");
-        authNavigatorKey()->pushNamed(QStringLiteral("/users"));
+        Services::navigator()->pushNamed(QStringLiteral("/users"));
         QTRY_VERIFY(find(QStringLiteral("admin")));
         for (const char *name : {"用户管理", "小红", "未命名用户", "添加用户（暂不可用）", "编辑（暂不可用）"})
             QVERIFY2(find(QString::fromUtf8(name)), name);
@@ -410,7 +418,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!find(QStringLiteral("用户管理")));
 
         answer(server, "GET", "/api/user/getAll", 403, R"({"message":"没有权限执行此操作"})");
-        authNavigatorKey()->pushNamed(QStringLiteral("/users"));
+        Services::navigator()->pushNamed(QStringLiteral("/users"));
         QTRY_VERIFY(find(QStringLiteral("加载用户列表失败: Exception: 获取用户列表失败: Exception: 没有权限执行此操作")));
         QVERIFY(find(QStringLiteral("重试")));
         QVERIFY(!find(QStringLiteral("admin")));

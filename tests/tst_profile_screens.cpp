@@ -46,6 +46,7 @@ class ProfileScreensTest : public QObject
     Q_OBJECT
 
     ScriptedServer server;
+    Messages bar;                         // the one message bar of the test run
     std::unique_ptr<QSignalSpy> messages; // message bars shown during the test
 
     QString lastMessage() const { return messages->isEmpty() ? QString() : messages->constLast().at(0).toString(); }
@@ -77,14 +78,14 @@ private Q_SLOTS:
     void initTestCase()
     {
         ConsoleCapture::install();
-        AuthService::setOrigins(server.origin(), server.origin());
+        Services::install({nullptr, nullptr, &bar});
     }
 
     void init()
     {
         server.reset();
         ConsoleCapture::clear();
-        messages = std::make_unique<QSignalSpy>(&Messages::instance(), &Messages::shown);
+        messages = std::make_unique<QSignalSpy>(&bar, &Messages::shown);
     }
 
     void cleanup()
@@ -137,7 +138,7 @@ private Q_SLOTS:
 
     void cardFollowsTheRefreshedUser()
     {
-        TestSession session;
+        TestSession session(server);
         signIn();
         TestNavigator navigator({QStringLiteral("HomeScreen"), QStringLiteral("LoginScreen")});
         answer(server, "GET", "/api/auth/me", 200, R"({"id":7,"username":"bob","email":"bob@x.cn","phone":"13800138000"})");
@@ -162,7 +163,7 @@ private Q_SLOTS:
 
     void refreshFailureKeepsTheUser()
     {
-        TestSession session;
+        TestSession session(server);
         // A token without a user id: the failed refresh has nothing better than the present user.
         signInThrough(server, 3600, makeJwt(R"({"n":1})"));
         answer(server, "GET", "/api/auth/me", 500, R"({"message":"炸了"})");
@@ -196,9 +197,9 @@ private Q_SLOTS:
         QFETCH(int, row);
         QFETCH(QString, screen);
         QFETCH(QVariantMap, properties);
-        TestSession session;
+        TestSession session(server);
         TestNavigator navigator({QStringLiteral("HomeScreen"), QStringLiteral("LoginScreen")});
-        QSignalSpy operations(navigator.navigator.get(), &Navigator::operationRequested);
+        QSignalSpy operations(&navigator.navigator, &Navigator::operationRequested);
         ProfileScreenState state;
         state.activate(row);
         QCOMPARE(operations.size(), 1);
@@ -223,7 +224,7 @@ private Q_SLOTS:
 
     void privacyRowAsksForTheDialog()
     {
-        TestSession session;
+        TestSession session(server);
         ProfileScreenState state;
         QSignalSpy asked(&state, &ProfileScreenState::privacyDialogRequested);
         state.activate(ProfileScreenState::Privacy);
@@ -255,6 +256,7 @@ private Q_SLOTS:
     void privacyDialog()
     {
         QFETCH(ScriptedResponse, response);
+        TestSession session(server);
         server.on("GET", "/api/index", [response](const RecordedRequest &) { return response; });
         TermsDialogState state;
         state.setNbspAsSpace(true);
@@ -270,22 +272,20 @@ private Q_SLOTS:
 
     void logoutWithBackendDownLeavesOnlyLogin()
     {
-        TestSession session;
-        signIn();
+        auto backend = std::make_unique<ScriptedServer>();
+        TestSession session(*backend);
+        signInThrough(*backend);
+        backend.reset(); // nothing listens any more: sign-out must not need the backend
         TestNavigator navigator({QStringLiteral("HomeScreen"), QStringLiteral("LoginScreen")});
         navigator->pushNamedAndRemoveUntil(QStringLiteral("/"));
         navigator->pushScreen(QStringLiteral("UsageRecordsScreen"));
-        // Nothing listens here: sign-out must not need the backend.
-        AuthService::setOrigins(QStringLiteral("http://127.0.0.1:9"), QStringLiteral("http://127.0.0.1:9"));
         ProfileScreenState state;
         state.logout();
         QVERIFY(state.loggingOut());
         QTRY_COMPARE(navigator->screens(), QStringList{QStringLiteral("LoginScreen")});
-        AuthService::setOrigins(server.origin(), server.origin());
-        QVERIFY(!AuthService::instance().isLoggedIn());
-        QVERIFY(!AuthService::instance().currentUser());
+        QVERIFY(!Services::auth().isLoggedIn());
+        QVERIFY(!Services::auth().currentUser());
         QVERIFY(messages->isEmpty());
-        QCOMPARE(server.requests().size(), 0);
     }
 
     // ---- profile and password forms ----
@@ -315,7 +315,7 @@ private Q_SLOTS:
         QFETCH(QString, email);
         QFETCH(QString, usernameError);
         QFETCH(QString, emailError);
-        TestSession session;
+        TestSession session(server);
         signIn();
         EditProfileScreenState state;
         state.setUsername(username);
@@ -362,7 +362,7 @@ private Q_SLOTS:
         QFETCH(QString, newPassword);
         QFETCH(QString, confirmation);
         QFETCH(QString, message);
-        TestSession session;
+        TestSession session(server);
         signIn();
         answer(server, "PUT", "/api/auth/profile", 200, R"({"message":"ok"})");
         EditProfileScreenState state;
@@ -386,7 +386,7 @@ private Q_SLOTS:
 
     void noUserNothingSent()
     {
-        TestSession session;
+        TestSession session(server);
         EditProfileScreenState state;
         state.setUsername(QStringLiteral("ming"));
         state.setEmail(QStringLiteral("m@x.cn"));
@@ -416,7 +416,7 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QString, message);
         QFETCH(bool, emptied);
-        TestSession session;
+        TestSession session(server);
         signIn();
         answer(server, "PUT", "/api/auth/profile", status,
                status == 400 ? R"({"message":"原密码错误"})" : R"({"message":"密码修改成功"})");
@@ -437,7 +437,7 @@ private Q_SLOTS:
         QCOMPARE(state.newPassword().isEmpty(), emptied);
         QCOMPARE(state.confirmPassword().isEmpty(), emptied);
         // The session keeps its tokens either way.
-        QVERIFY(AuthService::instance().isLoggedIn());
+        QVERIFY(Services::auth().isLoggedIn());
     }
 
     void profileSaveReachesTheSession_data()
@@ -462,7 +462,7 @@ private Q_SLOTS:
         QFETCH(bool, closeFirst);
         QFETCH(QString, username);
         QFETCH(QString, email);
-        TestSession session;
+        TestSession session(server);
         signIn();
         server.on("PUT", "/api/auth/profile", [answer](const RecordedRequest &) {
             ScriptedResponse r = ScriptedResponse::json(200, answer);
@@ -478,8 +478,8 @@ private Q_SLOTS:
         QTRY_COMPARE(server.requestsTo("/api/auth/profile").size(), 1);
         if (closeFirst)
             state.reset();
-        QTRY_COMPARE(AuthService::instance().currentUser()->username, username);
-        QCOMPARE(AuthService::instance().currentUser()->emailText(), email);
+        QTRY_COMPARE(Services::auth().currentUser()->username, username);
+        QCOMPARE(Services::auth().currentUser()->emailText(), email);
         if (closeFirst) {
             QVERIFY(messages->isEmpty()); // nothing is shown for a screen that is gone
         } else {
@@ -494,7 +494,7 @@ private Q_SLOTS:
 
     void profileSaveFailureShowsTheCleanedText()
     {
-        TestSession session;
+        TestSession session(server);
         signIn();
         answer(server, "PUT", "/api/auth/profile", 409, R"({"message":"用户名已存在"})");
         EditProfileScreenState state;
@@ -502,13 +502,13 @@ private Q_SLOTS:
         state.saveProfile();
         QTRY_VERIFY(!state.busy());
         QCOMPARE(lastMessage(), QStringLiteral("更新资料失败: 用户名已存在"));
-        QCOMPARE(AuthService::instance().currentUser()->username, QStringLiteral("alice"));
+        QCOMPARE(Services::auth().currentUser()->username, QStringLiteral("alice"));
         QCOMPARE(state.username(), QStringLiteral("taken"));
     }
 
     void busyBlocksTheOtherOperations()
     {
-        TestSession session;
+        TestSession session(server);
         signIn();
         server.on("PUT", "/api/auth/profile", [](const RecordedRequest &) { return ScriptedResponse::hang(); });
         EditProfileScreenState state;
@@ -541,7 +541,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, profile);
         QFETCH(bool, password);
-        TestSession session;
+        TestSession session(server);
         EditProfileScreenState state;
         state.setShowProfileSection(profile);
         state.setShowPasswordSection(password);
@@ -571,7 +571,7 @@ private Q_SLOTS:
         QFETCH(bool, pressedDelete);
         QFETCH(QString, typed);
         QFETCH(bool, deleted);
-        TestSession session;
+        TestSession session(server);
         signIn();
         TestNavigator navigator({QStringLiteral("HomeScreen"), QStringLiteral("LoginScreen")});
         navigator->pushNamedAndRemoveUntil(QStringLiteral("/"));
@@ -589,18 +589,18 @@ private Q_SLOTS:
         QCOMPARE(state.busy(), deleted);
         if (deleted) {
             QTRY_COMPARE(navigator->screens(), QStringList{QStringLiteral("LoginScreen")});
-            QVERIFY(!AuthService::instance().isLoggedIn());
+            QVERIFY(!Services::auth().isLoggedIn());
             QCOMPARE(server.requestsTo("/api/auth/account").constFirst().method, QByteArray("DELETE"));
         } else {
             QCOMPARE(server.requests().size(), 0);
-            QVERIFY(AuthService::instance().isLoggedIn());
+            QVERIFY(Services::auth().isLoggedIn());
             QCOMPARE(navigator->current(), QStringLiteral("EditProfileScreen"));
         }
     }
 
     void deletionRefusedKeepsTheSession()
     {
-        TestSession session;
+        TestSession session(server);
         signIn();
         answer(server, "DELETE", "/api/auth/account", 500, R"({"message":"数据库忙"})");
         EditProfileScreenState state;
@@ -609,7 +609,7 @@ private Q_SLOTS:
         state.answerDeleteConfirmation(true, QStringLiteral("注销"));
         QTRY_VERIFY(!state.busy());
         QCOMPARE(lastMessage(), QStringLiteral("注销账号失败: 数据库忙"));
-        QVERIFY(AuthService::instance().isLoggedIn());
+        QVERIFY(Services::auth().isLoggedIn());
     }
 
     // ---- notification logs ----
@@ -630,7 +630,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, type);
         QFETCH(QByteArray, path);
-        TestSession session;
+        TestSession session(server);
         signIn();
         answer(server, "GET", path, 200, R"({"content":[],"page":0,"totalElements":0,"hasNext":false})");
         UsageRecordsScreenState state;
@@ -662,7 +662,7 @@ private Q_SLOTS:
         QFETCH(qreal, offset);
         QFETCH(qreal, maxOffset);
         QFETCH(bool, asks);
-        TestSession session;
+        TestSession session(server);
         signIn();
         scriptLog(3);
         UsageRecordsScreenState state;
@@ -681,7 +681,7 @@ private Q_SLOTS:
 
     void logEndsWithTheLastPage()
     {
-        TestSession session;
+        TestSession session(server);
         signIn();
         scriptLog(2);
         UsageRecordsScreenState state;
@@ -698,7 +698,7 @@ private Q_SLOTS:
 
     void logFurtherPageFailure()
     {
-        TestSession session;
+        TestSession session(server);
         signIn();
         bool failing = true;
         server.on("GET", "/api/usage/sms", [&failing](const RecordedRequest &request) {
@@ -726,7 +726,7 @@ private Q_SLOTS:
 
     void logFirstPageFailure()
     {
-        TestSession session;
+        TestSession session(server);
         signIn();
         answer(server, "GET", "/api/usage/voice", 403, R"({})");
         UsageRecordsScreenState state;
@@ -744,7 +744,7 @@ private Q_SLOTS:
 
     void refreshDropsTheFurtherPageInFlight()
     {
-        TestSession session;
+        TestSession session(server);
         signIn();
         scriptLog(3, 1, 300);
         UsageRecordsScreenState state;
@@ -822,7 +822,7 @@ private Q_SLOTS:
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
-        TestSession session;
+        TestSession session(server);
         signIn();
         answer(server, "GET", "/api/user/getAll", status, body);
         UsersScreenState state;

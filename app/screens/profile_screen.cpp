@@ -190,7 +190,9 @@ QCoro::Task<void> ProfileScreenState::runLogout()
         QCoro::Task<void> leaving = Services::auth().logout();
         co_await std::move(leaving);
         // The login screen becomes the only screen, which also takes the progress dialog away.
-        if (Navigator *navigator = Services::navigator())
+        // The root has usually done so already on the session's end.
+        Navigator *navigator = Services::navigator();
+        if (navigator && navigator->screens() != QStringList{QStringLiteral("LoginScreen")})
             navigator->pushNamedAndRemoveUntil(QStringLiteral("/login"));
     } catch (const std::exception &e) {
         console(QStringLiteral("Logout error: ") + asFailure(e).printable());
