@@ -283,10 +283,10 @@ private Q_SLOTS:
         shot(QStringLiteral("edit-profile-checks"));
 
         // Esc leaves; the card is read again.
-        const int before = int(server.requestsTo("/api/auth/me").size());
+        answer(server, "GET", "/api/auth/me", 200, R"({"id":7,"username":"小明同学","email":"ming@example.com"})");
         QTest::keyClick(view.get(), Qt::Key_Escape);
         QTRY_VERIFY(find(QStringLiteral("退出登录")));
-        QTRY_COMPARE(int(server.requestsTo("/api/auth/me").size()), before + 1);
+        QTRY_VERIFY(find(QStringLiteral("小明同学")));
     }
 
     void passwordFormByKeyboard()

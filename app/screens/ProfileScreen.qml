@@ -38,19 +38,23 @@ Page {
         }
     }
 
-    // Sign-out in progress: nothing can be touched until the login screen takes over.
-    Popup {
-        id: progress
-        parent: T.Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        closePolicy: Popup.NoAutoClose
-        visible: screenState.loggingOut
-        padding: 24
-        background: Rectangle { radius: 12; color: Theme.white }
-        contentItem: BusyIndicator {
-            running: progress.visible
-            Accessible.name: "正在退出登录"
+    // Sign-out in progress: nothing can be touched until the login screen takes over. Made only
+    // while signing out, so no popup outlives the window with the screen.
+    Loader {
+        active: screenState.loggingOut
+        sourceComponent: Popup {
+            id: progress
+            parent: T.Overlay.overlay
+            anchors.centerIn: parent
+            modal: true
+            closePolicy: Popup.NoAutoClose
+            visible: true
+            padding: 24
+            background: Rectangle { radius: 12; color: Theme.white }
+            contentItem: BusyIndicator {
+                running: true
+                Accessible.name: "正在退出登录"
+            }
         }
     }
 
