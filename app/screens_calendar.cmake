@@ -1,1 +1,4 @@
 # calendar: screens and widgets of this area (append sources, QML files and resources).
+target_sources(mirelune_app PRIVATE
+  widgets/month_calendar_model.h widgets/month_calendar_model.cpp
+)

@@ -1,1 +1,2 @@
 # calendar: tests of this area.
+mirelune_add_test(tst_month_calendar ${CMAKE_CURRENT_LIST_DIR}/tst_month_calendar.cpp)
