@@ -474,6 +474,9 @@ private Q_SLOTS:
             QVERIFY(ConsoleCapture::lines().contains(QString(48, QLatin1Char('='))));
         else
             QVERIFY(ConsoleCapture::contains(errorLine));
+        // The raising form tells the failure apart from an empty month.
+        const QString failure = failureOf(ApiService::fetchCalendarDays(2025, 3, true));
+        QCOMPARE(failure, errorLine.isEmpty() ? QString() : errorLine.mid(errorLine.indexOf(QStringLiteral("Exception: "))));
     }
 
     void calendarDaysUnreachableIsEmpty()
@@ -515,6 +518,7 @@ private Q_SLOTS:
             QVERIFY(ConsoleCapture::contains(QStringLiteral("解析结果: 共 2 个事件")));
         if (!error)
             QVERIFY(ConsoleCapture::lines().contains(QString(42, QLatin1Char('='))));
+        QCOMPARE(failureOf(ApiService::fetchCalendarEvents(2025, 6, 8, false)).isEmpty(), !error);
     }
 
     void reminderRecords_data()

@@ -65,6 +65,9 @@ public:
     // The calendar queries never fail: a failure reads as a month or day without events.
     static QCoro::Task<QList<int>> getCalendarDays(int year, int month, bool showDailyData);
     static QCoro::Task<QList<Event>> getCalendarEvents(int year, int month, int day, bool showDailyData);
+    // The same two queries for callers that must tell a failure from an empty answer: they raise it.
+    static QCoro::Task<QList<int>> fetchCalendarDays(int year, int month, bool showDailyData);
+    static QCoro::Task<QList<Event>> fetchCalendarEvents(int year, int month, int day, bool showDailyData);
     static QCoro::Task<QList<ReminderRecord>> getEventReminderRecords(qint64 eventId);
 
     static QCoro::Task<User> updateUserProfile(QString username, QString email);

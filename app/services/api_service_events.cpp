@@ -186,6 +186,26 @@ QCoro::Task<void> ApiService::deleteEvent(qint64 id)
 QCoro::Task<QList<int>> ApiService::getCalendarDays(int year, int month, bool showDailyData)
 {
     try {
+        QCoro::Task<QList<int>> days = fetchCalendarDays(year, month, showDailyData);
+        co_return co_await std::move(days);
+    } catch (const std::exception &) {
+        co_return QList<int>(); // already on the console
+    }
+}
+
+QCoro::Task<QList<Event>> ApiService::getCalendarEvents(int year, int month, int day, bool showDailyData)
+{
+    try {
+        QCoro::Task<QList<Event>> events = fetchCalendarEvents(year, month, day, showDailyData);
+        co_return co_await std::move(events);
+    } catch (const std::exception &) {
+        co_return QList<Event>(); // already on the console
+    }
+}
+
+QCoro::Task<QList<int>> ApiService::fetchCalendarDays(int year, int month, bool showDailyData)
+{
+    try {
         const QUrl target = url(QStringLiteral("/api/event/calendar/days"),
                                 {{QStringLiteral("year"), numberText(year)},
                                  {QStringLiteral("month"), numberText(month)},
@@ -218,12 +238,13 @@ QCoro::Task<QList<int>> ApiService::getCalendarDays(int year, int month, bool sh
         }
         co_return days;
     } catch (const std::exception &e) {
-        console(QStringLiteral("Error getting calendar days: ") + asFailure(e).printable());
-        co_return QList<int>();
+        const Failure f = asFailure(e);
+        console(QStringLiteral("Error getting calendar days: ") + f.printable());
+        throw f;
     }
 }
 
-QCoro::Task<QList<Event>> ApiService::getCalendarEvents(int year, int month, int day, bool showDailyData)
+QCoro::Task<QList<Event>> ApiService::fetchCalendarEvents(int year, int month, int day, bool showDailyData)
 {
     try {
         const QUrl target = url(QStringLiteral("/api/event/calendar/events"),
@@ -248,8 +269,9 @@ QCoro::Task<QList<Event>> ApiService::getCalendarEvents(int year, int month, int
         console(kCalendarRule42);
         co_return eventsOf(data, kMaxEventsPerDay);
     } catch (const std::exception &e) {
-        console(QStringLiteral("Error getting calendar events: ") + asFailure(e).printable());
-        co_return QList<Event>();
+        const Failure f = asFailure(e);
+        console(QStringLiteral("Error getting calendar events: ") + f.printable());
+        throw f;
     }
 }
 
