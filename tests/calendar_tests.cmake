@@ -1,2 +1,3 @@
 # calendar: tests of this area.
 mirelune_add_test(tst_month_calendar ${CMAKE_CURRENT_LIST_DIR}/tst_month_calendar.cpp)
+mirelune_add_test(tst_calendar_screen ${CMAKE_CURRENT_LIST_DIR}/tst_calendar_screen.cpp)
