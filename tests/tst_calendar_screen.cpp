@@ -346,7 +346,7 @@ private Q_SLOTS:
         auto state = open(QDate(2026, 3, 8), peer);
         QTRY_COMPARE(peer.eventQueries().size(), 1);
         QTRY_COMPARE(state->listMode(), QStringLiteral("error"));
-        QVERIFY(ConsoleCapture::contains(consoleLine));
+        QTRY_VERIFY(ConsoleCapture::contains(consoleLine));
         QCOMPARE(state->noticeText(), QStringLiteral("日历加载失败，点击重试"));
         if (daysStatus != 200)
             QVERIFY(!state->calendar()->hasMarker(QDate(2026, 3, 8)));
@@ -357,7 +357,7 @@ private Q_SLOTS:
         QCOMPARE(titles(*state), QStringList{"3-8"});
         QTRY_VERIFY(state->calendar()->hasMarker(QDate(2026, 3, 8)));
         QCOMPARE(peer.dayQueries().size(), 2);
-        QCOMPARE(peer.eventQueries().size(), 2);
+        QTRY_COMPARE(peer.eventQueries().size(), 2);
     }
 
     // A day with no events says so only once its (empty) answer has arrived.

@@ -284,7 +284,7 @@ private Q_SLOTS:
         QCOMPARE(loader->property("item").value<QQuickItem *>(), list.data());
 
         QVERIFY(click(QStringLiteral("日历")));
-        QTRY_VERIFY(find(QStringLiteral("CalendarScreen")));
+        QTRY_VERIFY(find(QStringLiteral("上个月")));
         QTRY_VERIFY(!list);
         QVERIFY(!find(QStringLiteral("搜索事件名")));
         QVERIFY(find(QStringLiteral("日历"))->property("checked").toBool());
@@ -302,12 +302,12 @@ private Q_SLOTS:
         QVERIFY(click(QStringLiteral("首页")));
         QTRY_VERIFY(find(QStringLiteral("搜索事件名")));
         // The tutorial tab loads its first page from the content site each time it is shown, the
-        // event list its own; switching tabs asks nothing else.
+        // event list and the calendar their own; switching tabs asks nothing else.
         QTRY_VERIFY(find(QStringLiteral("加载失败，请重试"))); // settled: no user without a session
         requestsAfterAProbe(server);
         for (const RecordedRequest &r : server.requests())
             QVERIFY2(r.path == "/api/auth/me" || r.path == "/api/event/getActive/page" || r.path == "/test-probe"
-                         || r.path.startsWith("/api/index/articleList"),
+                         || r.path.startsWith("/api/index/articleList") || r.path.startsWith("/api/event/calendar/"),
                      r.path.constData());
     }
 

@@ -76,6 +76,9 @@ QtObject {
     readonly property color profileBar: "#667EEA"
     readonly property color dangerDark: "#D32F2F"
     readonly property color sectionGround: "#F2F3F7"
+    // Month calendar: today's pale disc and the event dot.
+    readonly property color accentPale: "#1A2575FC"
+    readonly property color calendarMarker: "#F44336"
     readonly property string fontFamily: "PingFang SC"
     readonly property string iconFont: "Material Icons"
     readonly property int themeAnimationMs: 200

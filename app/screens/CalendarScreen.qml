@@ -1,6 +1,307 @@
 import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
 import Mirelune
 
-PlaceholderScreen {
-    screenTitle: "CalendarScreen"
+// The calendar tab: the bar, the month calendar, and the selected day's events.
+FocusScope {
+    id: screen
+    focus: true
+
+    CalendarScreenState { id: calendarState }
+    Component.onCompleted: {
+        calendarState.start()
+        // A tab shown is ready for the keyboard: arrows move the selected day at once.
+        calendar.forceActiveFocus()
+    }
+
+    Rectangle { anchors.fill: parent; color: Theme.background }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: bar.implicitHeight + calendar.implicitHeight + 12
+            color: Theme.white
+
+            // The bar above the calendar.
+            RowLayout {
+                id: bar
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.leftMargin: 8
+                anchors.rightMargin: 12
+                height: 52
+                spacing: 2
+
+                AbstractButton {
+                    id: yearButton
+                    text: calendarState.yearText
+                    focusPolicy: Qt.StrongFocus
+                    Accessible.role: Accessible.Button
+                    Accessible.name: text
+                    onClicked: yearSheet.open()
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
+                    implicitHeight: 36
+                    implicitWidth: yearRow.implicitWidth + 12
+                    background: Rectangle {
+                        radius: 8
+                        color: yearButton.down ? Theme.accentPale : "transparent"
+                        border.width: yearButton.visualFocus ? 2 : 0
+                        border.color: Theme.accent
+                    }
+                    contentItem: Item {
+                        Row {
+                            id: yearRow
+                            anchors.centerIn: parent
+                            spacing: 4
+                            Icon { name: "calendar_today"; size: 18; color: Theme.accent; anchors.verticalCenter: parent.verticalCenter }
+                            Text {
+                                text: yearButton.text
+                                font.pixelSize: 16
+                                font.weight: Font.DemiBold
+                                color: Theme.title
+                                anchors.verticalCenter: parent.verticalCenter
+                                Accessible.ignored: true
+                            }
+                        }
+                    }
+                }
+                RoundArrow {
+                    glyph: "chevron_left"
+                    name: "上个月"
+                    onClicked: calendarState.previousMonth()
+                }
+                AbstractButton {
+                    id: monthButton
+                    text: calendarState.monthText
+                    focusPolicy: Qt.StrongFocus
+                    Accessible.role: Accessible.Button
+                    Accessible.name: text
+                    onClicked: monthSheet.open()
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
+                    implicitHeight: 30
+                    implicitWidth: Math.max(52, monthText.implicitWidth + 24)
+                    background: Rectangle {
+                        radius: height / 2
+                        color: monthButton.down ? Qt.darker(Theme.accentPale, 1.2) : Theme.accentPale
+                        border.width: monthButton.visualFocus ? 2 : 0
+                        border.color: Theme.accent
+                    }
+                    contentItem: Text {
+                        id: monthText
+                        text: monthButton.text
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        font.pixelSize: 15
+                        font.bold: true
+                        color: Theme.accent
+                        Accessible.ignored: true
+                    }
+                }
+                RoundArrow {
+                    glyph: "chevron_right"
+                    name: "下个月"
+                    onClicked: calendarState.nextMonth()
+                }
+                Item { Layout.fillWidth: true }
+                Text {
+                    text: "每天重复"
+                    font.pixelSize: 12
+                    color: Theme.secondaryText
+                    Accessible.ignored: true
+                }
+                Switch {
+                    id: dailySwitch
+                    checked: calendarState.showDailyData
+                    onToggled: calendarState.showDailyData = checked
+                    Accessible.name: "每天重复"
+                    Keys.onReturnPressed: toggle(), toggled()
+                    Keys.onEnterPressed: toggle(), toggled()
+                    implicitHeight: 28
+                    indicator: Rectangle {
+                        implicitWidth: 38
+                        implicitHeight: 22
+                        x: dailySwitch.leftPadding
+                        y: (dailySwitch.height - height) / 2
+                        radius: height / 2
+                        color: dailySwitch.checked ? Theme.accent : Theme.disabledFill
+                        border.width: dailySwitch.visualFocus ? 2 : 0
+                        border.color: Qt.darker(Theme.accent, 1.5)
+                        Rectangle {
+                            x: dailySwitch.checked ? parent.width - width - 2 : 2
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 18
+                            height: 18
+                            radius: 9
+                            color: Theme.white
+                            Behavior on x { NumberAnimation { duration: 120 } }
+                        }
+                    }
+                    contentItem: Item {}
+                }
+                AbstractButton {
+                    id: todayButton
+                    text: "今天"
+                    focusPolicy: Qt.StrongFocus
+                    Accessible.role: Accessible.Button
+                    Accessible.name: text
+                    onClicked: calendarState.goToToday()
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
+                    implicitHeight: 28
+                    implicitWidth: todayText.implicitWidth + 20
+                    background: Rectangle {
+                        radius: height / 2
+                        color: todayButton.down ? Qt.darker(Theme.accent, 1.2) : Theme.accent
+                        border.width: todayButton.visualFocus ? 2 : 0
+                        border.color: Qt.darker(Theme.accent, 1.6)
+                    }
+                    contentItem: Text {
+                        id: todayText
+                        text: todayButton.text
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        font.pixelSize: 13
+                        font.bold: true
+                        color: Theme.white
+                        Accessible.ignored: true
+                    }
+                }
+            }
+
+            MonthCalendar {
+                id: calendar
+                anchors.top: bar.bottom
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.leftMargin: 8
+                anchors.rightMargin: 8
+                model: calendarState.calendar
+                focus: true
+                onMoveRequested: (days) => calendarState.moveSelection(days)
+                onMonthRequested: (months) => months < 0 ? calendarState.previousMonth() : calendarState.nextMonth()
+                onTodayRequested: calendarState.goToToday()
+                onActivated: calendarState.openFirstEvent()
+            }
+        }
+
+        Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: Theme.divider }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 44
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Text {
+                Layout.fillWidth: true
+                text: calendarState.heading
+                font.pixelSize: 16
+                font.weight: Font.DemiBold
+                color: Theme.title
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+            Text {
+                text: calendarState.countText
+                font.pixelSize: 13
+                color: Theme.hint
+                Accessible.name: text
+            }
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            ListView {
+                id: dayList
+                objectName: "dayEvents"
+                anchors.fill: parent
+                anchors.leftMargin: 12
+                anchors.rightMargin: 12
+                clip: true
+                spacing: 10
+                bottomMargin: 12
+                visible: calendarState.listMode === ""
+                model: calendarState.events
+                delegate: CalendarEventCard {
+                    required property int index
+                    required property var model
+                    width: dayList.width
+                    title: model.title
+                    description: model.description
+                    reminder: model.reminder
+                    labelText: model.tag !== "" ? model.tag : model.categoryName
+                    iconName: model.categoryIcon
+                    color: model.categoryColor
+                    lightColor: model.categoryLightColor
+                    onClicked: calendarState.openEvent(index)
+                }
+            }
+
+            // Loading, "这一天没有事件", or the failure notice, whose tap asks again.
+            StatusView {
+                id: status
+                anchors.fill: parent
+                mode: calendarState.listMode
+                iconSize: mode === "error" ? 28 : 56
+                emptyIcon: "event_busy"
+                emptyText: calendarState.emptyText
+                errorIcon: "refresh"
+                errorText: calendarState.noticeText
+                activeFocusOnTab: mode === "error"
+                Accessible.role: mode === "error" ? Accessible.Button : Accessible.NoRole
+                Accessible.name: mode === "error" ? calendarState.noticeText : ""
+                Accessible.onPressAction: calendarState.retry()
+                Keys.onReturnPressed: calendarState.retry()
+                Keys.onEnterPressed: calendarState.retry()
+                TapHandler {
+                    enabled: status.mode === "error"
+                    onTapped: calendarState.retry()
+                }
+            }
+        }
+    }
+
+    MonthPickerSheet {
+        id: monthSheet
+        labels: calendarState.monthLabels
+        currentMonth: calendarState.focusedMonth
+        onChosen: (month) => { close(); calendarState.selectMonth(month) }
+        onClosed: calendar.forceActiveFocus()
+    }
+
+    YearPickerSheet {
+        id: yearSheet
+        labels: calendarState.yearLabels
+        currentIndex: calendarState.yearIndex
+        onChosen: (index) => { close(); calendarState.selectYearAt(index) }
+        onClosed: calendar.forceActiveFocus()
+    }
+
+    component RoundArrow: AbstractButton {
+        id: arrow
+        property string glyph
+        property string name
+        focusPolicy: Qt.StrongFocus
+        implicitWidth: 32
+        implicitHeight: 32
+        Accessible.role: Accessible.Button
+        Accessible.name: name
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
+        background: Rectangle {
+            radius: width / 2
+            color: arrow.down ? Theme.accentPale : "transparent"
+            border.width: arrow.visualFocus ? 2 : 0
+            border.color: Theme.accent
+        }
+        contentItem: Icon { name: arrow.glyph; size: 24; color: Theme.text }
+    }
 }

@@ -26,6 +26,8 @@ class MIRELUNE_EXPORT CalendarScreenState : public QObject
     Q_PROPERTY(QString monthText READ monthText NOTIFY focusedDayChanged)
     Q_PROPERTY(int focusedYear READ focusedYear NOTIFY focusedDayChanged)
     Q_PROPERTY(int focusedMonth READ focusedMonth NOTIFY focusedDayChanged)
+    // The year wheel's entry for the focused year.
+    Q_PROPERTY(int yearIndex READ yearIndex NOTIFY focusedDayChanged)
     // "3月8日的事件" and "2个事件".
     Q_PROPERTY(QString heading READ heading NOTIFY selectedDayChanged)
     Q_PROPERTY(QString countText READ countText NOTIFY listChanged)
@@ -58,6 +60,7 @@ public:
     QStringList monthLabels() const;
     QStringList yearLabels() const;
     int firstYear() const { return MonthCalendarModel::firstDay().year(); }
+    int yearIndex() const { return focusedYear() - firstYear(); }
 
     // The loaded events of a day; empty when none were loaded for it.
     QList<Event> eventsForDay(QDate day) const { return m_eventsByDay.value(day); }
@@ -71,6 +74,7 @@ public:
     // The month sheet's choice (1–12) and the year wheel's (clamped to 1900–2100).
     Q_INVOKABLE void selectMonth(int month);
     Q_INVOKABLE void selectYear(int year);
+    Q_INVOKABLE void selectYearAt(int index) { selectYear(firstYear() + index); }
     Q_INVOKABLE void goToToday();
     void setShowDailyData(bool show);
     // The failure notice's tap: everything on show again.

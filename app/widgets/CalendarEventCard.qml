@@ -1,0 +1,113 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Mirelune
+
+// One event of the calendar's day list: category bar and icon tile, title, description, the
+// tag (or category) pill and the reminder text. Tapping it opens the event.
+AbstractButton {
+    id: card
+    property string title
+    property string description
+    property string labelText
+    property string reminder
+    property string iconName
+    property color color
+    property color lightColor
+
+    implicitHeight: Math.max(88, body.implicitHeight + 24)
+    focusPolicy: Qt.StrongFocus
+    Accessible.role: Accessible.Button
+    Accessible.name: title
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
+
+    // The category colour shows as a 4-pixel bar along the left edge.
+    background: Rectangle {
+        radius: 12
+        color: card.color
+        border.width: card.visualFocus ? 2 : 0
+        border.color: Theme.accent
+        Rectangle {
+            anchors.fill: parent
+            anchors.leftMargin: 4
+            anchors.topMargin: card.visualFocus ? 2 : 0
+            anchors.bottomMargin: card.visualFocus ? 2 : 0
+            anchors.rightMargin: card.visualFocus ? 2 : 0
+            radius: 12
+            color: card.down ? Qt.darker(Theme.card, 1.03) : Theme.card
+        }
+    }
+
+    contentItem: RowLayout {
+        id: body
+        spacing: 12
+        Rectangle {
+            Layout.leftMargin: 16
+            Layout.alignment: Qt.AlignTop
+            Layout.preferredWidth: 40
+            Layout.preferredHeight: 40
+            radius: 10
+            color: card.lightColor
+            Icon {
+                anchors.centerIn: parent
+                name: card.iconName
+                size: 22
+                color: card.color
+            }
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.rightMargin: 12
+            spacing: 4
+            Text {
+                Layout.fillWidth: true
+                text: card.title
+                elide: Text.ElideRight
+                font.pixelSize: 16
+                font.weight: Font.DemiBold
+                color: Theme.title
+                Accessible.ignored: true
+            }
+            Text {
+                Layout.fillWidth: true
+                text: card.description
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                font.pixelSize: 13
+                color: Theme.secondaryText
+                // An empty description still keeps its line.
+                Layout.minimumHeight: fontMetrics.height
+                Accessible.name: text
+                FontMetrics { id: fontMetrics; font.pixelSize: 13 }
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                Rectangle {
+                    implicitWidth: label.implicitWidth + 16
+                    implicitHeight: label.implicitHeight + 6
+                    radius: height / 2
+                    color: card.lightColor
+                    Text {
+                        id: label
+                        anchors.centerIn: parent
+                        text: card.labelText
+                        font.pixelSize: 12
+                        color: card.color
+                        Accessible.name: text
+                    }
+                }
+                Item { Layout.fillWidth: true }
+                Text {
+                    Layout.maximumWidth: body.width / 2
+                    text: card.reminder
+                    elide: Text.ElideRight
+                    font.pixelSize: 12
+                    color: Theme.hint
+                    Accessible.name: text
+                }
+            }
+        }
+    }
+}

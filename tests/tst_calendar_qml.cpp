@@ -1,0 +1,401 @@
+// The calendar tab as a user meets it: the real root view, controls found by their accessible
+// names, mouse, keyboard and swipes; any QML warning fails.
+#include "calendar_screen.h"
+#include "clock.h"
+#include "console_capture.h"
+#include "main.h"
+#include "screen_test_support.h"
+
+#include <QAccessible>
+#include <QDir>
+#include <QFile>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QRegularExpression>
+#include <QTest>
+#include <QUrlQuery>
+
+namespace {
+
+void privateRuntimeDir()
+{
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return;
+    const QString dir = QDir::tempPath() + QStringLiteral("/mirelune-tests-runtime");
+    QDir().mkpath(dir);
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", dir.toLocal8Bit());
+}
+Q_CONSTRUCTOR_FUNCTION(privateRuntimeDir)
+
+} // namespace
+
+class CalendarQmlTest : public QObject
+{
+    Q_OBJECT
+
+    ScriptedServer server;
+    std::unique_ptr<QQuickView> view;
+    std::unique_ptr<TestSession> session;
+    int daysStatus = 200;
+    int eventsStatus = 200;
+
+    static QObject *accessibleOf(QObject *object)
+    {
+        for (QObject *child : object->children()) {
+            if (child->inherits("QQuickAccessibleAttached"))
+                return child;
+        }
+        return nullptr;
+    }
+
+    static QString nameOf(QObject *object)
+    {
+        QObject *a = accessibleOf(object);
+        return a ? a->property("name").toString() : QString();
+    }
+
+    // Shown and inside the window (pages of the calendar beside the one on show are clipped away).
+    bool onScreen(QQuickItem *item) const
+    {
+        const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        const QPointF centre = box.center();
+        for (QQuickItem *p = item->parentItem(); p; p = p->parentItem()) {
+            if (p->clip() && !p->mapRectToScene(QRectF(0, 0, p->width(), p->height())).contains(centre))
+                return false;
+        }
+        return QRectF(QPointF(0, 0), view->size()).contains(centre);
+    }
+
+    void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> *found) const
+    {
+        if (!item->isVisible() || item->opacity() == 0)
+            return;
+        if (nameOf(item) == name && onScreen(item))
+            found->append(item);
+        for (QQuickItem *child : item->childItems())
+            collect(child, name, found);
+    }
+
+    QQuickItem *find(const QString &name) const
+    {
+        QList<QQuickItem *> found;
+        collect(view->contentItem(), name, &found);
+        return found.isEmpty() ? nullptr : found.constLast();
+    }
+
+    bool click(const QString &name)
+    {
+        QQuickItem *item = find(name);
+        if (!item)
+            return false;
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, centre.toPoint());
+        return true;
+    }
+
+    // A drag by the mouse from the centre of the named item, in small steps.
+    void drag(const QString &name, QPoint by)
+    {
+        QQuickItem *item = find(name);
+        QVERIFY2(item, qPrintable(name));
+        const QPoint from = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        QTest::mousePress(view.get(), Qt::LeftButton, {}, from);
+        for (int i = 1; i <= 10; ++i)
+            QTest::mouseMove(view.get(), from + by * i / 10, 16);
+        QTest::mouseRelease(view.get(), Qt::LeftButton, {}, from + by, 16);
+    }
+
+    CalendarScreenState *state() const
+    {
+        auto *loader = view->contentItem()->findChild<QQuickItem *>(QStringLiteral("tabScreen"));
+        return loader ? view->contentItem()->findChild<CalendarScreenState *>() : nullptr;
+    }
+
+    void shot(const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("MIRELUNE_SCREENSHOTS");
+        if (dir.isEmpty())
+            return;
+        QTest::qWait(400); // let transitions settle for the picture only
+        view->grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+
+    void scriptCalendar()
+    {
+        server.on("GET", "/api/event/calendar/days", [this](const RecordedRequest &r) {
+            const QUrlQuery q(QString::fromUtf8(r.query));
+            if (daysStatus != 200)
+                return ScriptedResponse::json(daysStatus, R"({"message":"日历坏了"})");
+            return ScriptedResponse::json(200, R"({"days":[8,15]})");
+        });
+        server.on("GET", "/api/event/calendar/events", [this](const RecordedRequest &r) {
+            const QUrlQuery q(QString::fromUtf8(r.query));
+            if (eventsStatus != 200)
+                return ScriptedResponse::json(eventsStatus, R"({"message":"日历坏了"})");
+            const QString day = q.queryItemValue(QStringLiteral("day"));
+            if (day != QLatin1String("8") && day != QLatin1String("15"))
+                return ScriptedResponse::json(200, "[]");
+            const QString title = q.queryItemValue(QStringLiteral("month")) + QLatin1Char('-') + day;
+            return ScriptedResponse::json(
+                200, QStringLiteral(R"([{"id":1,"title":"%1","category":2,"description":"带上材料","reminder":"提前1天 09:00",)"
+                                    R"("tag":""},{"id":2,"title":"%1 晚饭","category":6,"tag":"家人"}])")
+                         .arg(title)
+                         .toUtf8());
+        });
+    }
+
+    // Signs in on 8 March 2026 and opens the calendar tab.
+    void openCalendar()
+    {
+        Clock::pin(QDateTime(QDate(2026, 3, 8), QTime(10, 0)));
+        signInThrough(server);
+        scriptCalendar();
+        QObject *stack = view->contentItem()->findChild<QObject *>(QStringLiteral("rootStack"));
+        QVERIFY(stack);
+        QTRY_VERIFY(!stack->property("busy").toBool());
+        authNavigatorKey()->start(QStringLiteral("/"));
+        QTRY_VERIFY(find(QStringLiteral("日历")));
+        QVERIFY(click(QStringLiteral("日历")));
+        QTRY_VERIFY(find(QStringLiteral("上个月")));
+        QTRY_VERIFY(state());
+    }
+
+    QString dump(QQuickItem *item, int depth) const
+    {
+        QString out = QString(depth, QLatin1Char(' ')) + QString::fromLatin1(item->metaObject()->className()) + QLatin1Char(' ')
+            + nameOf(item) + QStringLiteral(" v=%1 %2x%3 @%4,%5\n").arg(item->isVisible()).arg(item->width()).arg(item->height())
+            .arg(item->mapToScene({}).x()).arg(item->mapToScene({}).y());
+        if (!item->isVisible()) return out;
+        for (QQuickItem *c : item->childItems()) out += dump(c, depth + 1);
+        return out;
+    }
+
+    QString heading() const { return state() ? state()->heading() : QString(); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        ConsoleCapture::install();
+        AuthService::setOrigins(server.origin(), server.origin());
+        session = std::make_unique<TestSession>();
+        view = std::make_unique<QQuickView>();
+        const QString size = qEnvironmentVariable("MIRELUNE_WINDOW", QStringLiteral("400x800"));
+        view->resize(size.section(QLatin1Char('x'), 0, 0).toInt(), size.section(QLatin1Char('x'), 1, 1).toInt());
+        mirelune_install_root(view.get());
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    }
+
+    void init()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+        server.reset();
+        daysStatus = eventsStatus = 200;
+        session = std::make_unique<TestSession>();
+    }
+
+    void cleanup() { Clock::pin(std::nullopt); }
+
+    void cleanupTestCase() { view.reset(); }
+
+    void opensOnTodayWithItsEvents()
+    {
+        openCalendar();
+        for (const char *name : {"2026年", "上个月", "3月", "下个月", "每天重复", "今天", "3月8日的事件", "2个事件",
+                                 "3月8日，有事件", "3月15日，有事件", "3月9日", "3-8", "3-8 晚饭", "带上材料", "工作事业",
+                                 "家人", "提前1天 09:00"})
+            QTRY_VERIFY2(find(QString::fromUtf8(name)), name);
+        QVERIFY(!find(QStringLiteral("这一天没有事件")));
+        QVERIFY(!find(QStringLiteral("4月8日"))); // the next page is not on screen
+        shot(QStringLiteral("calendar-month"));
+    }
+
+    void tappingADayListsItsEvents_data()
+    {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a day with events") << "3月15日，有事件" << "3月15日的事件" << "3-15";
+        QTest::newRow("a day without") << "3月9日" << "3月9日的事件" << "这一天没有事件";
+    }
+
+    void tappingADayListsItsEvents()
+    {
+        QFETCH(QString, cell);
+        QFETCH(QString, heading);
+        QFETCH(QString, shown);
+        openCalendar();
+        QTRY_VERIFY(find(QStringLiteral("3-8")));
+        QVERIFY(click(cell));
+        QTRY_VERIFY(find(heading));
+        QTRY_VERIFY(find(shown));
+        QVERIFY(!find(QStringLiteral("3-8")));
+        shot(QStringLiteral("calendar-") + QString::fromUtf8(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+    }
+
+    // Arrows, Page Up/Down, Home: the selected day and the page follow the keyboard alone.
+    void keyboardMovesTheSelection_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<QString>("month");
+        QTest::newRow("right") << QList<int>{Qt::Key_Right} << "3月9日的事件" << "3月";
+        QTest::newRow("down a week") << QList<int>{Qt::Key_Down} << "3月15日的事件" << "3月";
+        QTest::newRow("up twice crosses into February")
+            << QList<int>{Qt::Key_Up, Qt::Key_Up} << "2月22日的事件" << "2月";
+        QTest::newRow("page down") << QList<int>{Qt::Key_PageDown} << "4月8日的事件" << "4月";
+        QTest::newRow("page up") << QList<int>{Qt::Key_PageUp} << "2月8日的事件" << "2月";
+        QTest::newRow("home after moving")
+            << QList<int>{Qt::Key_PageDown, Qt::Key_Right, Qt::Key_Home} << "3月8日的事件" << "3月";
+    }
+
+    void keyboardMovesTheSelection()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(QString, heading);
+        QFETCH(QString, month);
+        openCalendar();
+        QTRY_VERIFY(find(QStringLiteral("3-8")));
+        auto *calendar = find(QStringLiteral("月历"));
+        QVERIFY(calendar);
+        QTRY_VERIFY(calendar->hasActiveFocus());
+        for (int key : keys)
+            QTest::keyClick(view.get(), Qt::Key(key));
+        QTRY_VERIFY(find(heading));
+        QTRY_VERIFY(find(month));
+        QVERIFY(calendar->hasActiveFocus());
+    }
+
+    // Tab walks the bar in order, then the calendar and the cards; Enter works the focused control.
+    void tabOrderFollowsTheLayout()
+    {
+        openCalendar();
+        QTRY_VERIFY(find(QStringLiteral("3-8")));
+        find(QStringLiteral("2026年"))->forceActiveFocus(Qt::TabFocusReason);
+        QStringList order{nameOf(view->activeFocusItem())};
+        for (int i = 0; i < 8; ++i) {
+            QTest::keyClick(view.get(), Qt::Key_Tab);
+            order.append(view->activeFocusItem() ? nameOf(view->activeFocusItem()) : QString());
+        }
+        const QStringList expected{"2026年", "上个月", "3月", "下个月", "每天重复", "今天", "月历", "3-8", "3-8 晚饭"};
+        QCOMPARE(order, expected);
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(view.get(), Qt::Key_Backtab);
+        QCOMPARE(nameOf(view->activeFocusItem()), QStringLiteral("下个月"));
+        QTest::keyClick(view.get(), Qt::Key_Return);
+        QTRY_VERIFY(find(QStringLiteral("4月")));
+        QTRY_VERIFY(find(QStringLiteral("4月8日的事件")));
+    }
+
+    // The month sheet: four a row, Esc closes it, a month chosen moves the page and the selection.
+    void monthSheet()
+    {
+        openCalendar();
+        QVERIFY(click(QStringLiteral("3月")));
+        QTRY_VERIFY(find(QStringLiteral("选择月份")));
+        for (const char *name : {"1月", "6月", "12月", "关闭"})
+            QVERIFY2(find(QString::fromUtf8(name)), name);
+        const QQuickItem *first = find(QStringLiteral("1月"));
+        QCOMPARE(find(QStringLiteral("4月"))->mapToScene({}).y(), first->mapToScene({}).y());
+        QVERIFY(find(QStringLiteral("5月"))->mapToScene({}).y() > first->mapToScene({}).y());
+        shot(QStringLiteral("calendar-month-sheet"));
+        QTest::keyClick(view.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!find(QStringLiteral("选择月份")));
+        QCOMPARE(heading(), QStringLiteral("3月8日的事件"));
+
+        QVERIFY(click(QStringLiteral("3月")));
+        QTRY_VERIFY(find(QStringLiteral("选择月份")));
+        QVERIFY(click(QStringLiteral("5月")));
+        QTRY_VERIFY(!find(QStringLiteral("选择月份")));
+        QTRY_VERIFY(find(QStringLiteral("5月8日的事件")));
+        QTRY_VERIFY(find(QStringLiteral("5-8")));
+    }
+
+    // The year wheel: Esc and "取消" change nothing; turning it by keys and "确定" moves the year.
+    void yearSheet()
+    {
+        openCalendar();
+        QVERIFY(click(QStringLiteral("2026年")));
+        QTRY_VERIFY(find(QStringLiteral("确定")));
+        QVERIFY(find(QStringLiteral("取消")));
+        shot(QStringLiteral("calendar-year-sheet"));
+        QTest::keyClick(view.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!find(QStringLiteral("确定")));
+        QVERIFY(click(QStringLiteral("2026年")));
+        QTRY_VERIFY(find(QStringLiteral("确定")));
+        QVERIFY(click(QStringLiteral("取消")));
+        QTRY_VERIFY(!find(QStringLiteral("确定")));
+        QVERIFY(find(QStringLiteral("2026年")));
+
+        QVERIFY(click(QStringLiteral("2026年")));
+        QTRY_VERIFY(find(QStringLiteral("确定")));
+        auto *wheel = view->contentItem()->window()->findChild<QQuickItem *>(QStringLiteral("yearWheel"));
+        QVERIFY(wheel);
+        QTRY_VERIFY(wheel->hasActiveFocus());
+        QTest::keyClick(view.get(), Qt::Key_Down);
+        QTest::keyClick(view.get(), Qt::Key_Down);
+        QTRY_COMPARE(wheel->property("currentIndex").toInt(), 2028 - 1900);
+        QVERIFY(click(QStringLiteral("确定")));
+        QTRY_VERIFY(find(QStringLiteral("2028年")));
+        QTRY_VERIFY(find(QStringLiteral("3月8日，有事件")));
+        QCOMPARE(state()->selectedDay(), QDate(2028, 3, 8));
+    }
+
+    // A failed load shows the notice, never "这一天没有事件"; its tap asks again.
+    void failureNoticeRetries()
+    {
+        daysStatus = 500;
+        eventsStatus = 500;
+        openCalendar();
+        QTRY_VERIFY(find(QStringLiteral("日历加载失败，点击重试")));
+        QVERIFY(!find(QStringLiteral("这一天没有事件")));
+        QVERIFY(!find(QStringLiteral("3月8日，有事件")));
+        shot(QStringLiteral("calendar-failed"));
+        daysStatus = eventsStatus = 200;
+        QVERIFY(click(QStringLiteral("日历加载失败，点击重试")));
+        QTRY_VERIFY(find(QStringLiteral("3-8")));
+        QVERIFY(find(QStringLiteral("3月8日，有事件")));
+        QVERIFY(!find(QStringLiteral("日历加载失败，点击重试")));
+    }
+
+    // Vertical swipes change the format, sideways ones the page.
+    void swipes()
+    {
+        openCalendar();
+        QTRY_VERIFY(find(QStringLiteral("3-8")));
+        auto *pages = view->contentItem()->findChild<QQuickItem *>(QStringLiteral("calendarPages"));
+        QVERIFY(pages);
+        drag(QStringLiteral("3月18日"), {0, -120});
+        QTRY_COMPARE(int(state()->calendar()->format()), int(MonthCalendarModel::TwoWeeks));
+        QTRY_COMPARE(pages->height(), 2 * 44.0);
+        QTRY_VERIFY(find(QStringLiteral("3月14日")));
+        QVERIFY(!find(QStringLiteral("3月1日")));
+        shot(QStringLiteral("calendar-two-weeks"));
+        drag(QStringLiteral("3月9日"), {0, -120});
+        QTRY_COMPARE(int(state()->calendar()->format()), int(MonthCalendarModel::Week));
+        QTRY_COMPARE(pages->height(), 44.0);
+        QTRY_VERIFY(find(QStringLiteral("3月13日")));
+        shot(QStringLiteral("calendar-week"));
+
+        drag(QStringLiteral("3月13日"), {-250, 0}); // the next week
+        QTRY_COMPARE(state()->focusedDay(), QDate(2026, 3, 15));
+        QCOMPARE(heading(), QStringLiteral("3月8日的事件")); // a swipe keeps the selection
+
+        drag(QStringLiteral("3月17日"), {0, 120});
+        QTRY_COMPARE(int(state()->calendar()->format()), int(MonthCalendarModel::TwoWeeks));
+        QTRY_VERIFY(find(QStringLiteral("3月17日")));
+        drag(QStringLiteral("3月17日"), {0, 120});
+        QTRY_COMPARE(int(state()->calendar()->format()), int(MonthCalendarModel::Month));
+        QTRY_VERIFY(find(QStringLiteral("3月17日")));
+        drag(QStringLiteral("3月19日"), {-250, 0}); // the next month
+        QTRY_VERIFY(find(QStringLiteral("4月")));
+        QTRY_VERIFY(find(QStringLiteral("4月8日，有事件")));
+        QTRY_VERIFY(!find(QStringLiteral("3月17日")));
+        drag(QStringLiteral("4月13日"), {250, 0});
+        QTRY_VERIFY(find(QStringLiteral("3月")));
+    }
+};
+
+QTEST_MAIN(CalendarQmlTest)
+#include "tst_calendar_qml.moc"
