@@ -35,8 +35,9 @@ class CalendarQmlTest : public QObject
     Q_OBJECT
 
     ScriptedServer server;
-    std::unique_ptr<QQuickView> view;
     std::unique_ptr<TestSession> session;
+    std::unique_ptr<InstalledNavigator> navigator;
+    std::unique_ptr<QQuickView> view; // built anew for each test, over that test's services
     int daysStatus = 200;
     int eventsStatus = 200;
 
@@ -154,31 +155,34 @@ class CalendarQmlTest : public QObject
         QObject *stack = view->contentItem()->findChild<QObject *>(QStringLiteral("rootStack"));
         QVERIFY(stack);
         QTRY_VERIFY(!stack->property("busy").toBool());
-        authNavigatorKey()->start(QStringLiteral("/"));
+        Services::navigator()->start(QStringLiteral("/"));
         QTRY_VERIFY(find(QStringLiteral("日历")));
         QVERIFY(click(QStringLiteral("日历")));
         QTRY_VERIFY(find(QStringLiteral("上个月")));
         QTRY_VERIFY(state());
     }
 
-    QString dump(QQuickItem *item, int depth) const
-    {
-        QString out = QString(depth, QLatin1Char(' ')) + QString::fromLatin1(item->metaObject()->className()) + QLatin1Char(' ')
-            + nameOf(item) + QStringLiteral(" v=%1 %2x%3 @%4,%5\n").arg(item->isVisible()).arg(item->width()).arg(item->height())
-            .arg(item->mapToScene({}).x()).arg(item->mapToScene({}).y());
-        if (!item->isVisible()) return out;
-        for (QQuickItem *c : item->childItems()) out += dump(c, depth + 1);
-        return out;
-    }
-
     QString heading() const { return state() ? state()->heading() : QString(); }
 
-private Q_SLOTS:
-    void initTestCase()
+    // The view goes first: its singletons are the services below it.
+    void closeView()
     {
-        ConsoleCapture::install();
-        AuthService::setOrigins(server.origin(), server.origin());
-        session = std::make_unique<TestSession>();
+        view.reset();
+        navigator.reset();
+        session.reset();
+    }
+
+private Q_SLOTS:
+    void initTestCase() { ConsoleCapture::install(); }
+
+    void init()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+        server.reset();
+        daysStatus = eventsStatus = 200;
+        closeView();
+        session = std::make_unique<TestSession>(server);
+        navigator = std::make_unique<InstalledNavigator>();
         view = std::make_unique<QQuickView>();
         const QString size = qEnvironmentVariable("MIRELUNE_WINDOW", QStringLiteral("400x800"));
         view->resize(size.section(QLatin1Char('x'), 0, 0).toInt(), size.section(QLatin1Char('x'), 1, 1).toInt());
@@ -187,17 +191,9 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
     }
 
-    void init()
-    {
-        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
-        server.reset();
-        daysStatus = eventsStatus = 200;
-        session = std::make_unique<TestSession>();
-    }
-
     void cleanup() { Clock::pin(std::nullopt); }
 
-    void cleanupTestCase() { view.reset(); }
+    void cleanupTestCase() { closeView(); }
 
     void opensOnTodayWithItsEvents()
     {

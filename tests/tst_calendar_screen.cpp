@@ -3,6 +3,7 @@
 #include "calendar_screen.h"
 #include "clock.h"
 #include "console_capture.h"
+#include "event_card.h"
 #include "scripted_server.h"
 #include "test_session.h"
 
@@ -65,7 +66,7 @@ QStringList titles(const CalendarScreenState &state)
 {
     QStringList result;
     for (const QVariant &item : state.events()->items())
-        result.append(item.value<Event>().title);
+        result.append(item.value<EventCardData>().title);
     return result;
 }
 
@@ -106,13 +107,13 @@ private Q_SLOTS:
     void initTestCase()
     {
         ConsoleCapture::install();
-        AuthService::setOrigins(server.origin(), server.origin());
     }
 
     void init()
     {
-        session = std::make_unique<TestSession>();
         server.reset();
+        session.reset(); // the old session hands the services back first
+        session = std::make_unique<TestSession>(server);
         ConsoleCapture::clear();
     }
 

@@ -236,11 +236,11 @@ FocusScope {
                     width: dayList.width
                     title: model.title
                     description: model.description
-                    reminder: model.reminder
-                    labelText: model.tag !== "" ? model.tag : model.categoryName
-                    iconName: model.categoryIcon
-                    color: model.categoryColor
-                    lightColor: model.categoryLightColor
+                    reminder: model.event.reminder
+                    labelText: model.labelText
+                    iconName: model.event.categoryIcon
+                    color: model.color
+                    lightColor: model.lightColor
                     onClicked: calendarState.openEvent(index)
                 }
             }

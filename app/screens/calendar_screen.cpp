@@ -3,6 +3,7 @@
 #include "api_service.h"
 #include "calendar_math.h"
 #include "clock.h"
+#include "event_card.h"
 #include "console.h"
 #include "failure.h"
 #include "navigator.h"
@@ -33,16 +34,13 @@ QString printableOf(const std::exception &e)
 CalendarScreenState::CalendarScreenState(QObject *parent)
     : QObject(parent)
     , m_calendar(new MonthCalendarModel(this))
-    , m_events(new PagedListModel(Event::staticMetaObject, this))
+    , m_events(new PagedListModel(EventCardData::staticMetaObject, this))
     , m_daysLoad(new LoadState(this))
     , m_eventsLoad(new LoadState(this))
 {
     // The list shows what is loaded for the selected day; the loads below fill it.
     m_events->setFetcher([this](int) -> QCoro::Task<PagedListModel::Page> {
-        PagedListModel::Page page;
-        for (const Event &event : m_eventsByDay.value(m_selectedDay))
-            page.items.append(QVariant::fromValue(event));
-        co_return page;
+        co_return PagedListModel::Page{EventCardData::fromEvents(m_eventsByDay.value(m_selectedDay)), false};
     });
     connect(m_events, &PagedListModel::countChanged, this, &CalendarScreenState::listChanged);
     connect(m_daysLoad, &LoadState::changed, this, &CalendarScreenState::listChanged);
@@ -188,7 +186,8 @@ void CalendarScreenState::openEvent(int row)
     if (row < 0 || row >= m_events->count())
         return;
     if (Navigator *navigator = Services::navigator())
-        navigator->pushScreen(QStringLiteral("EventDetailScreen"), {{QStringLiteral("event"), m_events->at(row)}});
+        navigator->pushScreen(QStringLiteral("EventDetailScreen"),
+                              {{QStringLiteral("event"), QVariant::fromValue(m_events->itemAt<EventCardData>(row).event)}});
 }
 
 void CalendarScreenState::setSelectedDay(QDate day)

@@ -19,7 +19,7 @@ class MIRELUNE_EXPORT CalendarScreenState : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(MonthCalendarModel *calendar READ calendar CONSTANT)
-    // The selected day's events, in the backend's order.
+    // The selected day's events as cards (EventCardData), in the backend's order.
     Q_PROPERTY(PagedListModel *events READ events CONSTANT)
     // The bar: "2026年" and "12月" of the focused day.
     Q_PROPERTY(QString yearText READ yearText NOTIFY focusedDayChanged)
