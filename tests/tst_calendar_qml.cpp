@@ -371,10 +371,10 @@ private Q_SLOTS:
         drag(QStringLiteral("3月9日"), {0, -120});
         QTRY_COMPARE(int(state()->calendar()->format()), int(MonthCalendarModel::Week));
         QTRY_COMPARE(pages->height(), 44.0);
-        QTRY_VERIFY(find(QStringLiteral("3月13日")));
+        QTRY_VERIFY(find(QStringLiteral("3月14日")));
         shot(QStringLiteral("calendar-week"));
 
-        drag(QStringLiteral("3月13日"), {-250, 0}); // the next week
+        drag(QStringLiteral("3月14日"), {-330, 0}); // the next week
         QTRY_COMPARE(state()->focusedDay(), QDate(2026, 3, 15));
         QCOMPARE(heading(), QStringLiteral("3月8日的事件")); // a swipe keeps the selection
 
@@ -384,11 +384,13 @@ private Q_SLOTS:
         drag(QStringLiteral("3月17日"), {0, 120});
         QTRY_COMPARE(int(state()->calendar()->format()), int(MonthCalendarModel::Month));
         QTRY_VERIFY(find(QStringLiteral("3月17日")));
-        drag(QStringLiteral("3月19日"), {-250, 0}); // the next month
+        QTRY_COMPARE(pages->height(), 5 * 44.0); // a resize re-snaps the pages: swipe once it is done
+        drag(QStringLiteral("3月21日"), {-330, 0}); // the next month
         QTRY_VERIFY(find(QStringLiteral("4月")));
         QTRY_VERIFY(find(QStringLiteral("4月8日，有事件")));
         QTRY_VERIFY(!find(QStringLiteral("3月17日")));
-        drag(QStringLiteral("4月13日"), {250, 0});
+        QTRY_VERIFY(find(QStringLiteral("4月12日")));
+        drag(QStringLiteral("4月12日"), {330, 0});
         QTRY_VERIFY(find(QStringLiteral("3月")));
     }
 };

@@ -280,6 +280,8 @@ private Q_SLOTS:
         QCOMPARE(state->heading(), QStringLiteral("%1月%2日的事件").arg(selected.month()).arg(selected.day()));
         QCOMPARE(state->yearText(), QStringLiteral("%1年").arg(focused.year()));
         QCOMPARE(state->monthText(), QStringLiteral("%1月").arg(focused.month()));
+        if (lastDays.isEmpty() || lastEvents.isEmpty())
+            requestsAfterAProbe(server); // a request sent by mistake would have arrived by now
         if (lastDays.isEmpty())
             QCOMPARE(peer.dayQueries().size(), daysBefore);
         else
