@@ -6,12 +6,17 @@
 #include "main.h"
 #include "navigator.h"
 #include "services.h"
+#include "auth_service.h"
+#include "messages.h"
+#include "preferences.h"
+#include "secure_store.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -70,6 +75,14 @@ int main(int argc, char *argv[])
     const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 21;
     QGuiApplication app(argc, argv);
     mirelune_setup_application();
+    // The services the entry point would build, over a throwaway preference file; signed out, so
+    // both tabs meet the same failing first load.
+    QTemporaryDir dir;
+    SharedPreferencesPlugin preferences(dir.filePath(QStringLiteral("settings.ini")));
+    AuthService auth(AuthService::builtOrigins(), preferences, std::make_shared<KeychainStore>());
+    Navigator navigator;
+    Messages messages;
+    Services::install({&auth, &navigator, &messages});
     QQuickView view;
     view.resize(400, 800);
     mirelune_install_root(&view);
