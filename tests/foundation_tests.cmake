@@ -13,6 +13,7 @@ set_tests_properties(tst_keyring tst_keyring_absent PROPERTIES TIMEOUT 60
   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Asia/Shanghai;LANG=C.UTF-8")
 set_property(TEST tst_keyring_absent APPEND PROPERTY ENVIRONMENT "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus")
 mirelune_add_test(tst_startup tst_startup.cpp)
+mirelune_add_test(tst_first_run tst_first_run.cpp)
 
 # Against the real reference server, when it is part of the build.
 if(TARGET mirelune-server)

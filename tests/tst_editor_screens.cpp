@@ -229,7 +229,6 @@ private Q_SLOTS:
             lastColour = colour;
             lastDuration = ms;
         });
-        signInThrough(server);
         view = std::make_unique<QQuickView>();
         view->resize(400, 800);
         mirelune_install_root(view.get());
@@ -237,6 +236,9 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
         Services::navigator()->start(QStringLiteral("/login"));
         QTRY_COMPARE(Services::navigator()->current(), QStringLiteral("LoginScreen"));
+        // Signed in once the root stands on the login screen: a root started signed in would
+        // build the event list beneath, whose own requests are not the editor's.
+        signInThrough(server);
     }
 
     void cleanupTestCase()
