@@ -1,5 +1,6 @@
 // The article and feedback views as a user meets them: the real root, controls found by their
 // accessible names, keyboard and mouse input, any QML warning a failure.
+#include "accessible_items.h"
 #include "console_capture.h"
 #include "html_view.h"
 #include "main.h"
@@ -67,31 +68,9 @@ class ArticleViewsTest : public QObject
         session.reset();
     }
 
-    static QObject *accessibleOf(QObject *object)
-    {
-        for (QObject *child : object->children())
-            if (child->inherits("QQuickAccessibleAttached"))
-                return child;
-        return nullptr;
-    }
-    static QString nameOf(QObject *object)
-    {
-        QObject *a = accessibleOf(object);
-        return a ? a->property("name").toString() : QString();
-    }
-    static void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> *found)
-    {
-        if (!item->isVisible() || item->opacity() == 0)
-            return;
-        if (nameOf(item) == name)
-            found->append(item);
-        for (QQuickItem *child : item->childItems())
-            collect(child, name, found);
-    }
     QQuickItem *find(const QString &name) const
     {
-        QList<QQuickItem *> found;
-        collect(view->contentItem(), name, &found);
+        const QList<QQuickItem *> found = A11y::shownNamed(view->contentItem(), name);
         return found.isEmpty() ? nullptr : found.constLast();
     }
     bool click(const QString &name)

@@ -2,6 +2,7 @@
 // names, mouse, keyboard and swipes; any QML warning fails.
 #include "calendar_screen.h"
 #include "clock.h"
+#include "accessible_items.h"
 #include "console_capture.h"
 #include "main.h"
 #include "screen_test_support.h"
@@ -41,21 +42,6 @@ class CalendarQmlTest : public QObject
     int daysStatus = 200;
     int eventsStatus = 200;
 
-    static QObject *accessibleOf(QObject *object)
-    {
-        for (QObject *child : object->children()) {
-            if (child->inherits("QQuickAccessibleAttached"))
-                return child;
-        }
-        return nullptr;
-    }
-
-    static QString nameOf(QObject *object)
-    {
-        QObject *a = accessibleOf(object);
-        return a ? a->property("name").toString() : QString();
-    }
-
     // Shown and inside the window (pages of the calendar beside the one on show are clipped away).
     bool onScreen(QQuickItem *item) const
     {
@@ -68,20 +54,10 @@ class CalendarQmlTest : public QObject
         return QRectF(QPointF(0, 0), view->size()).contains(centre);
     }
 
-    void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> *found) const
-    {
-        if (!item->isVisible() || item->opacity() == 0)
-            return;
-        if (nameOf(item) == name && onScreen(item))
-            found->append(item);
-        for (QQuickItem *child : item->childItems())
-            collect(child, name, found);
-    }
-
     QQuickItem *find(const QString &name) const
     {
-        QList<QQuickItem *> found;
-        collect(view->contentItem(), name, &found);
+        const QList<QQuickItem *> found =
+            A11y::shownNamed(view->contentItem(), name, [this](QQuickItem *item) { return onScreen(item); });
         return found.isEmpty() ? nullptr : found.constLast();
     }
 
@@ -269,16 +245,16 @@ private Q_SLOTS:
         openCalendar();
         QTRY_VERIFY(find(QStringLiteral("3-8")));
         find(QStringLiteral("2026年"))->forceActiveFocus(Qt::TabFocusReason);
-        QStringList order{nameOf(view->activeFocusItem())};
+        QStringList order{A11y::nameOf(view->activeFocusItem())};
         for (int i = 0; i < 8; ++i) {
             QTest::keyClick(view.get(), Qt::Key_Tab);
-            order.append(view->activeFocusItem() ? nameOf(view->activeFocusItem()) : QString());
+            order.append(view->activeFocusItem() ? A11y::nameOf(view->activeFocusItem()) : QString());
         }
         const QStringList expected{"2026年", "上个月", "3月", "下个月", "每天重复", "今天", "月历", "3-8", "3-8 晚饭"};
         QCOMPARE(order, expected);
         for (int i = 0; i < 5; ++i)
             QTest::keyClick(view.get(), Qt::Key_Backtab);
-        QCOMPARE(nameOf(view->activeFocusItem()), QStringLiteral("下个月"));
+        QCOMPARE(A11y::nameOf(view->activeFocusItem()), QStringLiteral("下个月"));
         QTest::keyClick(view.get(), Qt::Key_Return);
         QTRY_VERIFY(find(QStringLiteral("4月")));
         QTRY_VERIFY(find(QStringLiteral("4月8日的事件")));

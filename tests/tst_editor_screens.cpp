@@ -1,6 +1,7 @@
 // The add and edit screens as a user meets them: the real root view, controls found by their
 // accessible names, keyboard alone, the bodies the scripted peer receives, any QML warning a failure.
 #include "clock.h"
+#include "accessible_items.h"
 #include "console_capture.h"
 #include "event.h"
 #include "main.h"
@@ -55,52 +56,27 @@ class TestEditorScreens : public QObject
     QColor lastColour;
     int lastDuration = 0;
 
-    static QObject *accessibleOf(QObject *object)
-    {
-        for (QObject *child : object->children()) {
-            if (child->inherits("QQuickAccessibleAttached"))
-                return child;
-        }
-        return nullptr;
-    }
-
-    static QString nameOf(QObject *object)
-    {
-        QObject *a = accessibleOf(object);
-        return a ? a->property("name").toString() : QString();
-    }
-
     static bool isText(QObject *item)
     {
-        QObject *a = accessibleOf(item);
-        const int role = a ? a->property("role").toInt() : -1;
+        const int role = A11y::roleOf(item);
         return role == QAccessible::StaticText || role == QAccessible::Heading;
     }
 
-    static void collect(QQuickItem *item, const QString &name, bool texts, QList<QQuickItem *> *found)
+    // A text (texts true) or a control; a screen carries its title as its name and is neither.
+    static bool isControl(QQuickItem *item, bool texts)
     {
-        if (!item->isVisible() || item->opacity() == 0)
-            return;
-        // A screen carries its title as its name; it is not one of its controls.
-        if (nameOf(item) == name && isText(item) == texts && !item->inherits("QQuickPage"))
-            found->append(item);
-        for (QQuickItem *child : item->childItems())
-            collect(child, name, texts, found);
+        return isText(item) == texts && !item->inherits("QQuickPage");
     }
 
     // Every shown control (not a text) with that accessible name.
     QList<QQuickItem *> all(const QString &name) const
     {
-        QList<QQuickItem *> found;
-        collect(view->contentItem(), name, false, &found);
-        return found;
+        return A11y::shownNamed(view->contentItem(), name, [](QQuickItem *item) { return isControl(item, false); });
     }
 
     bool showsText(const QString &text) const
     {
-        QList<QQuickItem *> found;
-        collect(view->contentItem(), text, true, &found);
-        return !found.isEmpty();
+        return !A11y::shownNamed(view->contentItem(), text, [](QQuickItem *item) { return isControl(item, true); }).isEmpty();
     }
 
     // A control reached and pressed by keyboard (it may lie below the fold).
@@ -148,7 +124,7 @@ class TestEditorScreens : public QObject
     QString focusedName() const
     {
         for (QQuickItem *item = view->activeFocusItem(); item; item = item->parentItem()) {
-            const QString name = nameOf(item);
+            const QString name = A11y::nameOf(item);
             if (!name.isEmpty())
                 return name;
         }
@@ -158,7 +134,7 @@ class TestEditorScreens : public QObject
     bool checked(const QString &name, int nth = 0) const
     {
         QQuickItem *item = find(name, nth);
-        QObject *a = item ? accessibleOf(item) : nullptr;
+        QObject *a = item ? A11y::attachedOf(item) : nullptr;
         return a && a->property("checked").toBool();
     }
 
@@ -456,7 +432,7 @@ private Q_SLOTS:
         key(Qt::Key_Down);
         key(Qt::Key_Return);
         QTRY_VERIFY(!find(QStringLiteral("自定义间隔")));
-        QTRY_COMPARE(accessibleOf(find(QStringLiteral("重复设置")))->property("description").toString(), QStringLiteral("每天"));
+        QTRY_COMPARE(A11y::attachedOf(find(QStringLiteral("重复设置")))->property("description").toString(), QStringLiteral("每天"));
     }
 
     void editShowsTheEventAndSavesIt()

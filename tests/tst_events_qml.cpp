@@ -1,6 +1,7 @@
 // The event list and the detail screen as a user meets them: the real root view at 400 x 800,
 // controls found by their accessible names, mouse and keyboard, any QML warning a failure.
 #include "clock.h"
+#include "accessible_items.h"
 #include "console_capture.h"
 #include "main.h"
 #include "messages.h"
@@ -109,36 +110,9 @@ class EventsQmlTest : public QObject
     std::unique_ptr<InstalledNavigator> navigator;
     std::unique_ptr<QQuickView> view; // built anew for each test, over that test's services
 
-    static QObject *accessibleOf(QObject *object)
-    {
-        for (QObject *child : object->children()) {
-            if (child->inherits("QQuickAccessibleAttached"))
-                return child;
-        }
-        return nullptr;
-    }
-
-    static QString nameOf(QObject *object)
-    {
-        QObject *a = accessibleOf(object);
-        return a ? a->property("name").toString() : QString();
-    }
-
-    static void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> *found)
-    {
-        if (!item->isVisible() || item->opacity() == 0)
-            return;
-        if (nameOf(item) == name)
-            found->append(item);
-        for (QQuickItem *child : item->childItems())
-            collect(child, name, found);
-    }
-
     QList<QQuickItem *> all(const QString &name, QQuickItem *under = nullptr) const
     {
-        QList<QQuickItem *> found;
-        collect(under ? under : view->contentItem(), name, &found);
-        return found;
+        return A11y::shownNamed(under ? under : view->contentItem(), name);
     }
 
     QQuickItem *find(const QString &name) const
@@ -171,7 +145,7 @@ class EventsQmlTest : public QObject
     QString focusedName() const
     {
         for (QQuickItem *item = focused(); item; item = item->parentItem()) {
-            const QString name = nameOf(item);
+            const QString name = A11y::nameOf(item);
             if (!name.isEmpty())
                 return name;
         }
@@ -321,8 +295,8 @@ private Q_SLOTS:
         QVERIFY(click(QStringLiteral("健康管理")));
         QTRY_VERIFY(!find(cardName(1)));
         QTRY_VERIFY(find(QStringLiteral("事件9，阳历 · 7月10日 2025年")));
-        QVERIFY(accessibleOf(find(QStringLiteral("健康管理")))->property("checked").toBool());
-        QVERIFY(!accessibleOf(find(QStringLiteral("全部")))->property("checked").toBool());
+        QVERIFY(A11y::attachedOf(find(QStringLiteral("健康管理")))->property("checked").toBool());
+        QVERIFY(!A11y::attachedOf(find(QStringLiteral("全部")))->property("checked").toBool());
 
         ScreenScripts::answer(server, "GET", "/api/event/getActive/page", 500, R"({"message":"服务器错误"})");
         find(QStringLiteral("全部"))->forceActiveFocus();

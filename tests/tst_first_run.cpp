@@ -1,5 +1,6 @@
 // First run and the credential store: sign-in, sign-out and start-up never wait on a keyring that
 // is slow or never answers, and its late answers change nothing.
+#include "accessible_items.h"
 #include "auth_service.h"
 #include "console_capture.h"
 #include "main.h"
@@ -16,19 +17,10 @@
 namespace {
 
 // A shown item whose accessible name is name.
-QQuickItem *shown(QQuickItem *item, const QString &name)
+QQuickItem *shown(QQuickItem *root, const QString &name)
 {
-    if (!item->isVisible())
-        return nullptr;
-    for (QObject *child : item->children()) {
-        if (child->inherits("QQuickAccessibleAttached") && child->property("name").toString() == name)
-            return item;
-    }
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = shown(child, name))
-            return found;
-    }
-    return nullptr;
+    const QList<QQuickItem *> found = A11y::shownNamed(root, name);
+    return found.isEmpty() ? nullptr : found.constFirst();
 }
 
 const QString kStoredUser = QStringLiteral(R"({"id":7,"username":"alice","email":null,"phone":null,"avatar":null,"createdAt":null,"updatedAt":null})");

@@ -1,5 +1,6 @@
 // The profile tab and the screens it opens as a user meets them: the real root view, controls
 // found by their accessible names, keyboard input, any QML warning a failure.
+#include "accessible_items.h"
 #include "console_capture.h"
 #include "main.h"
 #include "messages.h"
@@ -66,36 +67,9 @@ class ProfileQmlTest : public QObject
         session.reset();
     }
 
-    static QObject *accessibleOf(QObject *object)
-    {
-        for (QObject *child : object->children()) {
-            if (child->inherits("QQuickAccessibleAttached"))
-                return child;
-        }
-        return nullptr;
-    }
-
-    static QString nameOf(QObject *object)
-    {
-        QObject *a = accessibleOf(object);
-        return a ? a->property("name").toString() : QString();
-    }
-
-    static void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> *found)
-    {
-        if (!item->isVisible() || item->opacity() == 0)
-            return;
-        if (nameOf(item) == name)
-            found->append(item);
-        for (QQuickItem *child : item->childItems())
-            collect(child, name, found);
-    }
-
     QList<QQuickItem *> all(const QString &name) const
     {
-        QList<QQuickItem *> found;
-        collect(view->contentItem(), name, &found);
-        return found;
+        return A11y::shownNamed(view->contentItem(), name);
     }
 
     QQuickItem *find(const QString &name) const

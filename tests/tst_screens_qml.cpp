@@ -1,5 +1,6 @@
 // The screens as a user meets them: the real root view, controls found by their accessible
 // names, mouse and keyboard input, any QML warning a failure.
+#include "accessible_items.h"
 #include "console_capture.h"
 #include "main.h"
 #include "messages.h"
@@ -42,43 +43,10 @@ class ScreensQmlTest : public QObject
     std::unique_ptr<InstalledNavigator> navigator;
     std::unique_ptr<QQuickView> view; // built anew for each test, over that test's services
 
-    static QObject *accessibleOf(QObject *object)
-    {
-        for (QObject *child : object->children()) {
-            if (child->inherits("QQuickAccessibleAttached"))
-                return child;
-        }
-        return nullptr;
-    }
-
-    static QString nameOf(QObject *object)
-    {
-        QObject *a = accessibleOf(object);
-        return a ? a->property("name").toString() : QString();
-    }
-
-    static int roleOf(QObject *object)
-    {
-        QObject *a = accessibleOf(object);
-        return a ? a->property("role").toInt() : -1;
-    }
-
-    static void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> *found)
-    {
-        if (!item->isVisible() || item->opacity() == 0)
-            return;
-        if (nameOf(item) == name)
-            found->append(item);
-        for (QQuickItem *child : item->childItems())
-            collect(child, name, found);
-    }
-
     // Every shown control with that accessible name.
     QList<QQuickItem *> all(const QString &name) const
     {
-        QList<QQuickItem *> found;
-        collect(view->contentItem(), name, &found);
-        return found;
+        return A11y::shownNamed(view->contentItem(), name);
     }
 
     QQuickItem *find(const QString &name) const
@@ -91,7 +59,7 @@ class ScreensQmlTest : public QObject
     bool showsText(const QString &text) const
     {
         for (QQuickItem *item : all(text)) {
-            const int role = roleOf(item);
+            const int role = A11y::roleOf(item);
             if (role == QAccessible::StaticText || role == QAccessible::AlertMessage || role == QAccessible::Heading)
                 return true;
         }
@@ -181,7 +149,7 @@ private Q_SLOTS:
                                  "登 录", "还没有账号？", "立即注册", "忘记密码？", "显示密码"})
             QVERIFY2(find(QString::fromUtf8(name)), name);
         // A password field is read out by its description.
-        QObject *password = accessibleOf(find(QStringLiteral("请输入密码")));
+        QObject *password = A11y::attachedOf(find(QStringLiteral("请输入密码")));
         QCOMPARE(password->property("description").toString(), QStringLiteral("请输入密码"));
         QVERIFY(!showsText(QStringLiteral("请输入手机号")));
         shot(QStringLiteral("login"));
@@ -433,7 +401,7 @@ private Q_SLOTS:
         figure->setParentItem(view->contentItem());
         QQuickItem *shown = find(QStringLiteral("正在加载..."));
         QVERIFY(shown);
-        QCOMPARE(roleOf(shown), int(QAccessible::Indicator));
+        QCOMPARE(A11y::roleOf(shown), int(QAccessible::Indicator));
         QCOMPARE(figure->property("size").toReal(), 60.0);
     }
 
