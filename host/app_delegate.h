@@ -2,6 +2,9 @@
 // The application: one window, and the process ends when it closes.
 #include <QGuiApplication>
 
+// In Qt terms the application object itself (a QGuiApplication): it holds the application-wide
+// settings and ends the process when the last window closes; the name is that of the other
+// platform's application delegate.
 class AppDelegate : public QGuiApplication
 {
 public:

@@ -8,7 +8,10 @@ public:
     MainAppWindow();
 
 private:
-    // Creates the library's view, sizes and centres the window, registers the platform services.
+    // The window's one-time set-up, called from the constructor (Qt has no interface file that
+    // wakes a window): sizes and centres it, registers the platform services, starts the library.
     void awakeFromNib();
+    // Puts the host's services into the view's root QML context (its "registry"), each under its
+    // name; today only the preference store.
     void registerGeneratedPlugins();
 };

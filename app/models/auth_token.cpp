@@ -22,11 +22,3 @@ Json AuthToken::toJson() const
     json["createdAt"] = toStd(isoDateTimeText(createdAt));
     return json;
 }
-
-Json LoginResponse::toJson() const
-{
-    Json json = Json::object();
-    json["user"] = user.toJson();
-    json["token"] = token.toJson();
-    return json;
-}

@@ -31,5 +31,4 @@ struct MIRELUNE_EXPORT AuthToken {
 struct MIRELUNE_EXPORT LoginResponse {
     User user;
     AuthToken token;
-    Json toJson() const;
 };

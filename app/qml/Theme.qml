@@ -3,11 +3,6 @@ import QtQuick
 
 // Colours and sizes shared by every view.
 QtObject {
-    readonly property color primary: "#E84C3D"
-    readonly property var primarySwatch: ({
-        50: "#FCE8E6", 100: "#F8D1CE", 200: "#F1A39C", 300: "#EA7569", 400: "#E84C3D",
-        500: "#E84C3D", 600: "#E84C3D", 700: "#D13A2C", 800: "#B93325", 900: "#A22B1E"
-    })
     readonly property color background: "#F5F7FA"
     readonly property color accent: "#2575FC"
     readonly property color brandStart: "#667EEA"
@@ -18,7 +13,6 @@ QtObject {
     readonly property color hint: "#999999"
     readonly property color divider: "#E0E0E0"
     readonly property color error: "#F44336"
-    readonly property color success: "#4CAF50"
     readonly property color white: "#FFFFFF"
     readonly property color page: "#FFFFFF"
     readonly property color errorText: "#C62828"
@@ -27,7 +21,6 @@ QtObject {
     readonly property color fieldBackground: "#F8F9FA"
     readonly property color fieldBorder: "#E0E0E0"
     readonly property color disabledFill: "#E0E0E0"
-    readonly property color disabledText: "#9E9E9E"
     readonly property color countdownText: "#757575"
     readonly property color paleDisc: "#F5F5F5"
     readonly property color slogan: "#888888"

@@ -192,11 +192,8 @@ QCoro::Task<void> AuthService::saveAuthState(User user, AuthToken token)
     m_tokenSavedAt = Clock::now();
 
     m_preferences.setString(kUserKey, jsonText(m_currentUser->toJson()));
-    Json stored = Json::object();
-    stored["accessToken"] = toStd(m_token->accessToken);
-    stored["refreshToken"] = toStd(m_token->refreshToken);
-    stored["tokenType"] = toStd(m_token->tokenType);
-    stored["expiresIn"] = m_token->expiresIn;
+    // The record's own layout, but "createdAt" is when it was saved: the lifetime counts from there.
+    Json stored = m_token->toJson();
     stored["createdAt"] = toStd(isoDateTimeText(*m_tokenSavedAt));
     // A start-up read still under way must not bring back an older session over this one.
     ++m_restoreGeneration;

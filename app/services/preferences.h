@@ -1,7 +1,7 @@
 #pragma once
-// The persistent key-value preference store, backed by QSettings.
-// The host registers one with its view under the name "SharedPreferencesPlugin"; the library
-// finds it there by name.
+// The persistent key-value preference store: in Qt terms a QSettings file (INI) behind a small
+// QObject, not a plugin. The host puts one into its view's root context under the name
+// "SharedPreferencesPlugin"; the entry point reads it back once, there.
 #include "mirelune_export.h"
 
 #include <QObject>
