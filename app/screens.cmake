@@ -13,7 +13,6 @@ target_sources(mirelune_app PRIVATE
 
 # The shared ground of every screen: the list model, the single-load state, the status view.
 target_sources(mirelune_app PRIVATE
-  services/services.h services/services.cpp
   models/paged_list_model.h models/paged_list_model.cpp
   models/load_state.h models/load_state.cpp
 )

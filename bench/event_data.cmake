@@ -2,7 +2,7 @@
 if(TARGET mirelune_app)
   find_package(benchmark REQUIRED)
   add_executable(bench_event_data ${CMAKE_CURRENT_LIST_DIR}/bench_event_data.cpp)
-  target_link_libraries(bench_event_data PRIVATE mirelune_app benchmark::benchmark)
+  target_link_libraries(bench_event_data PRIVATE mirelune_app_internals benchmark::benchmark)
 endif()
 
 # The largest answer each endpoint accepts: time on the UI thread (a timed executable).

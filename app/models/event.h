@@ -1,6 +1,7 @@
 #pragma once
 // The event record, its reminder configurations and the six event categories.
 #include "mirelune_export.h"
+#include "event_date.h"
 #include "iso_date_time.h"
 #include "json.h"
 
@@ -182,6 +183,8 @@ public:
     QString categoryIcon() const { return categoryOf(category).icon; }
     QString repeatText() const { return repeatTypeText(repeatType, repeatInterval); }
     QString dateText() const;
+    // The date keys alone, for DateFormatter and LunarCalendar (which take an event this way).
+    operator EventDate() const { return {solarYear, solarMonth, solarDay, lunarYear, lunarMonth, lunarDay, solarDate}; }
 
     QVariant categoryValue() const;
     QVariant daysDisplayTextValue() const;

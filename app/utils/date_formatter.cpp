@@ -1,6 +1,5 @@
 #include "date_formatter.h"
 
-#include "event.h"
 
 #include <array>
 
@@ -38,7 +37,7 @@ QString DateFormatter::formatDate(const QDate &date)
         + QString::number(date.day()) + QStringLiteral("日");
 }
 
-QString DateFormatter::formatEventDate(const Event &event)
+QString DateFormatter::formatEventDate(const EventDate &event)
 {
     if (event.lunarMonth && event.lunarDay) {
         QString text = QStringLiteral("农历") + kSeparator + formatLunarMonth(*event.lunarMonth)

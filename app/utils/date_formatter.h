@@ -1,18 +1,18 @@
 #pragma once
 // The one-line date texts of events, with the traditional names of lunar months and days.
 #include "mirelune_export.h"
+#include "event_date.h"
 
 #include <QDate>
 #include <QString>
 
-class Event;
 
 class MIRELUNE_EXPORT DateFormatter
 {
 public:
     // "农历 · 正月十五 2025年", "阳历 · 3月8日 " (a date without its year keeps the trailing space),
     // else formatDate of the event's solarDate. A lunar date wins over a solar one.
-    static QString formatEventDate(const Event &event);
+    static QString formatEventDate(const EventDate &event);
     // 2025年1月1日: decimal, no leading zeros.
     static QString formatDate(const QDate &date);
 

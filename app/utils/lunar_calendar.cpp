@@ -1,7 +1,6 @@
 #include "lunar_calendar.h"
 
 #include "calendar_math.h"
-#include "event.h"
 #include "lunar_table.h"
 
 #include <unicode/calendar.h>
@@ -92,7 +91,7 @@ QDate LunarCalendar::fallbackLunarToSolar(qint64 y, qint64 m, qint64 d)
     return rolledDate(year, month + 1, 0);
 }
 
-QDate LunarCalendar::getCorrectDateForWeekday(const Event &event)
+QDate LunarCalendar::getCorrectDateForWeekday(const EventDate &event)
 {
     if (event.lunarYear && event.lunarMonth && event.lunarDay) {
         const qint64 y = *event.lunarYear, m = *event.lunarMonth, d = *event.lunarDay;

@@ -1,11 +1,11 @@
 #pragma once
 // Lunar dates to solar dates, with a rough estimate when the date does not exist.
 #include "mirelune_export.h"
+#include "event_date.h"
 
 #include <QDate>
 #include <optional>
 
-class Event;
 
 class MIRELUNE_EXPORT LunarCalendar
 {
@@ -21,7 +21,7 @@ public:
 
     // The event's own date in its stored year: lunar when all three lunar numbers are there,
     // else solar when all three solar numbers are, else its solarDate.
-    static QDate getCorrectDateForWeekday(const Event &event);
+    static QDate getCorrectDateForWeekday(const EventDate &event);
 
 private:
     friend class TestLunarCalendar;
