@@ -8,5 +8,5 @@ endif()
 # The largest answer each endpoint accepts: time on the UI thread (a timed executable).
 if(TARGET mirelune_app)
   add_executable(answer_limits_bench ${CMAKE_CURRENT_LIST_DIR}/answer_limits_bench.cpp)
-  target_link_libraries(answer_limits_bench PRIVATE mirelune_app)
+  target_link_libraries(answer_limits_bench PRIVATE mirelune_app_internals)
 endif()
