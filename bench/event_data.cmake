@@ -2,11 +2,11 @@
 if(TARGET mirelune_app)
   find_package(benchmark REQUIRED)
   add_executable(bench_event_data ${CMAKE_CURRENT_LIST_DIR}/bench_event_data.cpp)
-  target_link_libraries(bench_event_data PRIVATE mirelune_app_internals benchmark::benchmark)
+  target_link_libraries(bench_event_data PRIVATE mirelune_app benchmark::benchmark)
 endif()
 
 # The largest answer each endpoint accepts: time on the UI thread (a timed executable).
 if(TARGET mirelune_app)
   add_executable(answer_limits_bench ${CMAKE_CURRENT_LIST_DIR}/answer_limits_bench.cpp)
-  target_link_libraries(answer_limits_bench PRIVATE mirelune_app_internals)
+  target_link_libraries(answer_limits_bench PRIVATE mirelune_app)
 endif()
