@@ -3,6 +3,7 @@ import QtQuick
 
 // Colours and sizes shared by every view.
 QtObject {
+    readonly property color primary: "#E84C3D"
     readonly property color background: "#F5F7FA"
     readonly property color accent: "#2575FC"
     readonly property color brandStart: "#667EEA"
@@ -21,6 +22,7 @@ QtObject {
     readonly property color fieldBackground: "#F8F9FA"
     readonly property color fieldBorder: "#E0E0E0"
     readonly property color disabledFill: "#E0E0E0"
+    readonly property color disabledText: "#9E9E9E"
     readonly property color countdownText: "#757575"
     readonly property color paleDisc: "#F5F5F5"
     readonly property color slogan: "#888888"
