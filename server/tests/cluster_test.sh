@@ -102,10 +102,10 @@ call POST "http://127.0.0.1:$port_a/api/event/create" "$token" "$body" | json "d
 call GET "http://127.0.0.1:$port_b/api/event/calendar/days?year=$year&month=$month&showDailyData=false" "$token" |
   json "d['days']" | grep -qw "$day" || fail "the event written through A is not in B's calendar (before: $days_before)"
 
-# Reminders due at the start of a minute, fired by both loops; A dies during its pass.
+# Reminders for the start of a coming minute, then made due together two seconds from now (instead
+# of waiting for that minute), fired by both loops; A dies during its pass.
 now=$(date +%s)
-due=$(( (now / 60 + 1) * 60 ))
-[ $((due - now)) -ge 12 ] || due=$((due + 60))
+due=$(( (now / 60 + 2) * 60 ))
 hhmm=$(TZ=Asia/Shanghai date -d "@$due" +%H:%M)
 dueday=$(TZ=Asia/Shanghai date -d "@$due" +%Y-%m-%d)
 IFS=- read -r dy dm dd <<<"$dueday"
@@ -116,6 +116,10 @@ for i in $(seq 1 $n); do
   call POST "http://127.0.0.1:$proxy_port/api/event/create" "$token" "$body" >/dev/null
 done
 records() { psql -tAq "$address" -c "SELECT count(*) FROM reminder_records WHERE event_title LIKE '到点提醒%'"; }
+[ "$(psql -tAq "$address" -c "SELECT count(*) FROM reminder_configs WHERE next_fire_at=$due")" = "$n" ] ||
+  fail "the reminders are not set for $hhmm"
+due=$(( $(date +%s) + 2 ))
+psql -q "$address" -c "UPDATE reminder_configs SET next_fire_at=$due WHERE event_id IN (SELECT id FROM events WHERE title LIKE '到点提醒%')" >/dev/null
 while [ "$(date +%s)" -lt "$due" ]; do sleep 0.2; done
 killed=after
 for _ in $(seq 1 300); do
