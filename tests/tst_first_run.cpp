@@ -76,11 +76,13 @@ private Q_SLOTS:
         view.resize(400, 800);
         QCoro::Task<void> restore = Services::auth().initialize();
         mirelune_install_root(&view);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        // Checked before the event loop turns: only then can the notice's time not have passed,
+        // however slowly the window comes up.
         QVERIFY(Services::auth().restoring());
         QCOMPARE(Services::navigator()->depth(), 0);
         QVERIFY(!shown(view.contentItem(), QStringLiteral("改为重新登录")));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
         QTRY_VERIFY(shown(view.contentItem(), QStringLiteral("正在等待系统密钥环…")));
         QQuickItem *button = shown(view.contentItem(), QStringLiteral("改为重新登录"));
         QVERIFY(button);
