@@ -206,6 +206,50 @@ private Q_SLOTS:
         shot(QStringLiteral("calendar-") + QString::fromUtf8(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
     }
 
+    // The bar's controls sit side by side inside the window, with the widest month label too;
+    // what a control draws (a switch's track, a pill) counts, not only its own box.
+    void barControlsStayApart()
+    {
+        openCalendar();
+        QTRY_VERIFY(find(QStringLiteral("3-8")));
+        const auto drawn = [](QQuickItem *item) {
+            QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            const std::function<void(QQuickItem *)> walk = [&](QQuickItem *parent) {
+                for (QQuickItem *child : parent->childItems()) {
+                    if (!child->isVisible() || child->width() <= 0 || child->height() <= 0)
+                        continue;
+                    box |= child->mapRectToScene(QRectF(0, 0, child->width(), child->height()));
+                    walk(child);
+                }
+            };
+            walk(item);
+            return box;
+        };
+        // The first control out of place (or past the window's edge), empty when none.
+        const auto misplaced = [&](const QStringList &names) {
+            qreal right = 0;
+            for (const QString &name : names) {
+                QQuickItem *item = find(name);
+                if (!item)
+                    return name + QStringLiteral(" missing");
+                const QRectF box = drawn(item);
+                if (box.left() < right)
+                    return name;
+                right = box.right();
+            }
+            return right <= view->width() ? QString() : QStringLiteral("past the edge");
+        };
+        for (int month : {3, 12}) {
+            state()->selectMonth(month);
+            const QString monthText = QStringLiteral("%1月").arg(month);
+            // The bar lays out on the next polish: wait for it rather than read a stale layout.
+            QTRY_VERIFY(find(monthText));
+            QTRY_COMPARE(find(monthText)->width(), find(monthText)->implicitWidth());
+            QTRY_COMPARE(misplaced({"2026年", "上个月", monthText, "下个月", "每天重复", "今天"}), QString());
+        }
+        shot(QStringLiteral("calendar-december"));
+    }
+
     // Arrows, Page Up/Down, Home: the selected day and the page follow the keyboard alone.
     void keyboardMovesTheSelection_data()
     {

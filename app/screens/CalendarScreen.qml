@@ -123,6 +123,10 @@ FocusScope {
                     Accessible.name: "每天重复"
                     Keys.onReturnPressed: toggle(), toggled()
                     Keys.onEnterPressed: toggle(), toggled()
+                    // No label inside: the switch is as wide as its track, so the bar leaves room for it.
+                    leftPadding: 4
+                    rightPadding: 4
+                    implicitWidth: indicator.implicitWidth + leftPadding + rightPadding
                     implicitHeight: 28
                     indicator: Rectangle {
                         implicitWidth: 38
