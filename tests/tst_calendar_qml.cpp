@@ -250,20 +250,25 @@ private Q_SLOTS:
         shot(QStringLiteral("calendar-december"));
     }
 
-    // Arrows, Page Up/Down, Home: the selected day and the page follow the keyboard alone.
+    // Arrows, Page Up/Down, Home: the selected day and the page follow the keyboard alone. Enter
+    // opens the selected day's first event (Esc comes back), and nothing on a day without events.
     void keyboardMovesTheSelection_data()
     {
         QTest::addColumn<QList<int>>("keys");
         QTest::addColumn<QString>("heading");
         QTest::addColumn<QString>("month");
-        QTest::newRow("right") << QList<int>{Qt::Key_Right} << "3月9日的事件" << "3月";
-        QTest::newRow("down a week") << QList<int>{Qt::Key_Down} << "3月15日的事件" << "3月";
+        QTest::addColumn<QString>("opens"); // the title the detail screen shows, empty: no screen opens
+        QTest::newRow("right") << QList<int>{Qt::Key_Right} << "3月9日的事件" << "3月" << QString();
+        QTest::newRow("down a week") << QList<int>{Qt::Key_Down} << "3月15日的事件" << "3月" << QString();
         QTest::newRow("up twice crosses into February")
-            << QList<int>{Qt::Key_Up, Qt::Key_Up} << "2月22日的事件" << "2月";
-        QTest::newRow("page down") << QList<int>{Qt::Key_PageDown} << "4月8日的事件" << "4月";
-        QTest::newRow("page up") << QList<int>{Qt::Key_PageUp} << "2月8日的事件" << "2月";
+            << QList<int>{Qt::Key_Up, Qt::Key_Up} << "2月22日的事件" << "2月" << QString();
+        QTest::newRow("page down") << QList<int>{Qt::Key_PageDown} << "4月8日的事件" << "4月" << QString();
+        QTest::newRow("page up") << QList<int>{Qt::Key_PageUp} << "2月8日的事件" << "2月" << QString();
         QTest::newRow("home after moving")
-            << QList<int>{Qt::Key_PageDown, Qt::Key_Right, Qt::Key_Home} << "3月8日的事件" << "3月";
+            << QList<int>{Qt::Key_PageDown, Qt::Key_Right, Qt::Key_Home} << "3月8日的事件" << "3月" << QString();
+        QTest::newRow("enter opens the first event") << QList<int>{Qt::Key_Return} << "3月8日的事件" << "3月" << "3-8";
+        QTest::newRow("keypad enter on a day without events")
+            << QList<int>{Qt::Key_Right, Qt::Key_Enter} << "3月9日的事件" << "3月" << QString();
     }
 
     void keyboardMovesTheSelection()
@@ -271,16 +276,28 @@ private Q_SLOTS:
         QFETCH(QList<int>, keys);
         QFETCH(QString, heading);
         QFETCH(QString, month);
+        QFETCH(QString, opens);
         openCalendar();
+        ScreenScripts::answer(server, "GET", "/api/event/get/1", 200,
+                              R"({"id":1,"title":"3-8","category":2,"description":"带上材料","solarYear":2026,)"
+                              R"("solarMonth":3,"solarDay":8,"repeatType":"NONE"})");
+        ScreenScripts::answer(server, "GET", "/api/event/1/reminder-records", 200, "[]");
         QTRY_VERIFY(find(QStringLiteral("3-8")));
         auto *calendar = find(QStringLiteral("月历"));
         QVERIFY(calendar);
         QTRY_VERIFY(calendar->hasActiveFocus());
         for (int key : keys)
             QTest::keyClick(view.get(), Qt::Key(key));
+        if (!opens.isEmpty()) {
+            QTRY_COMPARE(Services::navigator()->current(), QStringLiteral("EventDetailScreen"));
+            QTRY_VERIFY(find(QStringLiteral("事件详情")));
+            QTRY_VERIFY(find(opens));
+            QTest::keyClick(view.get(), Qt::Key_Escape);
+        }
+        QTRY_COMPARE(Services::navigator()->current(), QStringLiteral("HomeScreen"));
         QTRY_VERIFY(find(heading));
         QTRY_VERIFY(find(month));
-        QVERIFY(calendar->hasActiveFocus());
+        QTRY_VERIFY(calendar->hasActiveFocus());
     }
 
     // Tab walks the bar in order, then the calendar and the cards; Enter works the focused control.
@@ -315,6 +332,7 @@ private Q_SLOTS:
         const QQuickItem *first = find(QStringLiteral("1月"));
         QCOMPARE(find(QStringLiteral("4月"))->mapToScene({}).y(), first->mapToScene({}).y());
         QVERIFY(find(QStringLiteral("5月"))->mapToScene({}).y() > first->mapToScene({}).y());
+        QCOMPARE(find(QStringLiteral("10月"))->width(), first->width()); // equal columns
         shot(QStringLiteral("calendar-month-sheet"));
         QTest::keyClick(view.get(), Qt::Key_Escape);
         QTRY_VERIFY(!find(QStringLiteral("选择月份")));
@@ -335,6 +353,14 @@ private Q_SLOTS:
         QVERIFY(click(QStringLiteral("2026年")));
         QTRY_VERIFY(find(QStringLiteral("确定")));
         QVERIFY(find(QStringLiteral("取消")));
+        // The wheel opens standing on the year on show, not on its way there from 1900.
+        auto *wheel = view->contentItem()->window()->findChild<QQuickItem *>(QStringLiteral("yearWheel"));
+        QVERIFY(wheel);
+        const QList<QQuickItem *> onWheel = A11y::shownNamed(wheel, QStringLiteral("2026年"));
+        QCOMPARE(onWheel.size(), 1);
+        const qreal wheelMiddle = wheel->mapToScene(QPointF(0, wheel->height() / 2)).y();
+        const QQuickItem *entry = onWheel.constFirst();
+        QVERIFY(qAbs(entry->mapToScene(QPointF(0, entry->height() / 2)).y() - wheelMiddle) < 1);
         shot(QStringLiteral("calendar-year-sheet"));
         QTest::keyClick(view.get(), Qt::Key_Escape);
         QTRY_VERIFY(!find(QStringLiteral("确定")));
@@ -346,8 +372,6 @@ private Q_SLOTS:
 
         QVERIFY(click(QStringLiteral("2026年")));
         QTRY_VERIFY(find(QStringLiteral("确定")));
-        auto *wheel = view->contentItem()->window()->findChild<QQuickItem *>(QStringLiteral("yearWheel"));
-        QVERIFY(wheel);
         QTRY_VERIFY(wheel->hasActiveFocus());
         QTest::keyClick(view.get(), Qt::Key_Down);
         QTest::keyClick(view.get(), Qt::Key_Down);

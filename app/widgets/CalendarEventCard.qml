@@ -15,7 +15,9 @@ AbstractButton {
     property color color
     property color lightColor
 
-    implicitHeight: Math.max(88, body.implicitHeight + 24)
+    implicitHeight: Math.max(88, body.implicitHeight + topPadding + bottomPadding)
+    topPadding: 12
+    bottomPadding: 12
     focusPolicy: Qt.StrongFocus
     Accessible.role: Accessible.Button
     Accessible.name: title
@@ -23,19 +25,22 @@ AbstractButton {
     Keys.onEnterPressed: clicked()
 
     // The category colour shows as a 4-pixel bar along the left edge.
-    background: Rectangle {
-        radius: 12
-        color: card.color
-        border.width: card.visualFocus ? 2 : 0
-        border.color: Theme.accent
+    // Only the left end is drawn in the category colour: a coloured card under the white one would
+    // show a coloured hairline around the white one's rounded corners on the right.
+    background: Item {
+        Rectangle {
+            width: 4 + 2 * radius
+            height: parent.height
+            radius: 12
+            color: card.color
+        }
         Rectangle {
             anchors.fill: parent
             anchors.leftMargin: 4
-            anchors.topMargin: card.visualFocus ? 2 : 0
-            anchors.bottomMargin: card.visualFocus ? 2 : 0
-            anchors.rightMargin: card.visualFocus ? 2 : 0
             radius: 12
             color: card.down ? Qt.darker(Theme.card, 1.03) : Theme.card
+            border.width: card.visualFocus ? 2 : 0
+            border.color: Theme.accent
         }
     }
 

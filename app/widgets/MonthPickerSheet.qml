@@ -52,7 +52,9 @@ BottomSheet {
                     required property int index
                     required property string modelData
                     readonly property bool current: index + 1 === sheet.currentMonth
+                    // Equal columns whatever the label's width ("1月" beside "10月").
                     Layout.fillWidth: true
+                    Layout.preferredWidth: 1
                     Layout.preferredHeight: 44
                     text: modelData
                     focusPolicy: Qt.StrongFocus

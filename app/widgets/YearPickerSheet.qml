@@ -11,7 +11,11 @@ BottomSheet {
     signal chosen(int index)
 
     height: 380
-    onAboutToShow: wheel.currentIndex = sheet.currentIndex
+    // Opens on the year on show, not scrolling there from 1900.
+    onAboutToShow: {
+        wheel.currentIndex = sheet.currentIndex
+        wheel.positionViewAtIndex(sheet.currentIndex, Tumbler.Center)
+    }
     onOpened: wheel.forceActiveFocus()
 
     contentItem: ColumnLayout {
