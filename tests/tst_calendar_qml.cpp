@@ -250,6 +250,33 @@ private Q_SLOTS:
         shot(QStringLiteral("calendar-december"));
     }
 
+    // The last week row shows whole above the day list, in months of five and six rows.
+    void lastWeekRowIsWhole_data()
+    {
+        QTest::addColumn<int>("month");
+        QTest::addColumn<QString>("lastCell");
+        QTest::newRow("five rows") << 3 << "3月29日";
+        QTest::newRow("six rows") << 5 << "5月31日";
+    }
+
+    void lastWeekRowIsWhole()
+    {
+        QFETCH(int, month);
+        QFETCH(QString, lastCell);
+        openCalendar();
+        QTRY_VERIFY(find(QStringLiteral("3-8")));
+        state()->selectMonth(month);
+        const QString heading = QStringLiteral("%1月8日的事件").arg(month);
+        QTRY_VERIFY(find(heading));
+        const auto bottomOf = [](QQuickItem *item) { return item->mapToScene(QPointF(0, item->height())).y(); };
+        auto *pages = view->contentItem()->findChild<QQuickItem *>(QStringLiteral("calendarPages"));
+        QVERIFY(pages);
+        // Once the page has its height, its last row ends where the page does.
+        QTRY_VERIFY(find(lastCell) && bottomOf(find(lastCell)) == bottomOf(pages));
+        // The heading's row starts under the divider that closes the calendar's white area.
+        QVERIFY(bottomOf(find(lastCell)) <= find(heading)->parentItem()->mapToScene(QPointF(0, 0)).y() - 1);
+    }
+
     // Arrows, Page Up/Down, Home: the selected day and the page follow the keyboard alone. Enter
     // opens the selected day's first event (Esc comes back), and nothing on a day without events.
     void keyboardMovesTheSelection_data()

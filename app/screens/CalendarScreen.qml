@@ -23,7 +23,8 @@ FocusScope {
 
         Rectangle {
             Layout.fillWidth: true
-            Layout.preferredHeight: bar.implicitHeight + calendar.implicitHeight + 12
+            // The bar's own height: its implicit one is its tallest control, and the last week row would be cut.
+            Layout.preferredHeight: bar.height + calendar.implicitHeight + 12
             color: Theme.white
 
             // The bar above the calendar.
