@@ -351,6 +351,7 @@ private Q_SLOTS:
         QTRY_COMPARE(state->listMode(), QStringLiteral("error"));
         QTRY_VERIFY(ConsoleCapture::contains(consoleLine));
         QCOMPARE(state->noticeText(), QStringLiteral("日历加载失败，点击重试"));
+        QCOMPARE(state->countText(), QString()); // no "0个事件" beside the notice
         if (daysStatus != 200)
             QVERIFY(!state->calendar()->hasMarker(QDate(2026, 3, 8)));
 
@@ -358,6 +359,7 @@ private Q_SLOTS:
         state->retry();
         QTRY_COMPARE(state->listMode(), QString());
         QCOMPARE(titles(*state), QStringList{"3-8"});
+        QCOMPARE(state->countText(), QStringLiteral("1个事件"));
         QTRY_VERIFY(state->calendar()->hasMarker(QDate(2026, 3, 8)));
         QCOMPARE(peer.dayQueries().size(), 2);
         QTRY_COMPARE(peer.eventQueries().size(), 2);
@@ -375,9 +377,10 @@ private Q_SLOTS:
         });
         state->nextMonth();
         QCOMPARE(state->listMode(), QStringLiteral("loading"));
-        QCOMPARE(state->countText(), QStringLiteral("0个事件"));
+        QCOMPARE(state->countText(), QString());
         QTRY_COMPARE(state->listMode(), QStringLiteral("empty"));
         QCOMPARE(state->emptyText(), QStringLiteral("这一天没有事件"));
+        QCOMPARE(state->countText(), QStringLiteral("0个事件"));
     }
 
     // Answers that arrive after the screen was removed are dropped.

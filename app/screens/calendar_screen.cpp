@@ -67,6 +67,10 @@ QString CalendarScreenState::heading() const
 
 QString CalendarScreenState::countText() const
 {
+    // No count while the day's events are unknown: "0个事件" would claim an empty day.
+    const QString mode = listMode();
+    if (mode == QLatin1String("loading") || mode == QLatin1String("error"))
+        return {};
     return QStringLiteral("%1个事件").arg(m_events->count());
 }
 

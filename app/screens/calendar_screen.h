@@ -28,7 +28,7 @@ class MIRELUNE_EXPORT CalendarScreenState : public QObject
     Q_PROPERTY(int focusedMonth READ focusedMonth NOTIFY focusedDayChanged)
     // The year wheel's entry for the focused year.
     Q_PROPERTY(int yearIndex READ yearIndex NOTIFY focusedDayChanged)
-    // "3月8日的事件" and "2个事件".
+    // "3月8日的事件" and "2个事件" (no count while the day's events are loading or failed).
     Q_PROPERTY(QString heading READ heading NOTIFY selectedDayChanged)
     Q_PROPERTY(QString countText READ countText NOTIFY listChanged)
     Q_PROPERTY(bool showDailyData READ showDailyData WRITE setShowDailyData NOTIFY showDailyDataChanged)
