@@ -1,6 +1,13 @@
+# The floor links Qt Quick alone: what a Qt Quick program needs to show a line of text.
+if(TARGET Qt6::Quick)
+  qt_add_executable(startup_floor startup_floor.cpp first_frame.h)
+  set_target_properties(startup_floor PROPERTIES AUTOMOC ON)
+  qt_add_qml_module(startup_floor URI StartupFloor VERSION 1.0 RESOURCE_PREFIX / QML_FILES Floor.qml)
+  target_link_libraries(startup_floor PRIVATE Qt6::Quick)
+endif()
+
 if(TARGET mirelune_app)
-  qt_add_executable(startup_bench startup_bench.cpp ${CMAKE_SOURCE_DIR}/host/main_app_window.cpp)
+  qt_add_executable(startup_bench startup_bench.cpp first_frame.h ${CMAKE_SOURCE_DIR}/host/main_app_window.cpp)
   target_include_directories(startup_bench PRIVATE ${CMAKE_SOURCE_DIR}/host)
-  qt_add_resources(startup_bench bench_qml PREFIX /bench FILES Bare.qml)
   target_link_libraries(startup_bench PRIVATE mirelune_app)
 endif()

@@ -1,10 +1,10 @@
-// Start-up probe: at the first frame of the first screen it prints one line
-// "<mode> <epoch milliseconds> <peak RSS KiB>" and exits; the caller subtracts its launch time. Mode "bare" shows a plain Qt Quick
-// window; mode "app" runs the host's own window and start-up path.
+// Start-up probe of the client: the host's own window and start-up path, ended at the first frame
+// that shows the first screen (see first_frame.h for the line it prints). "prepare-session"
+// stores a session the way the client does, so the next start restores it.
 #include "app_delegate.h"
+#include "first_frame.h"
 #include "main_app_window.h"
 #include "navigator.h"
-#include "auth_service.h"
 #include "preferences.h"
 #include "secure_store.h"
 #include "services.h"
@@ -12,29 +12,12 @@
 #include <QCoroTask>
 #include <QDateTime>
 
-#include <QQuickView>
-#include <QTimer>
-
-#include <sys/resource.h>
-
-namespace {
-
-long peakRssKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-} // namespace
-
 int main(int argc, char *argv[])
 {
     const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray("app");
     AppDelegate app(argc, argv);
 
     if (mode == "prepare-session") {
-        // Stores a session the way the client does, so the next start restores it.
         SharedPreferencesPlugin preferences;
         preferences.setString(QStringLiteral("user"), QStringLiteral(
             R"({"id":1,"username":"demo","email":null,"phone":"13800138000","avatar":null,"createdAt":null,"updatedAt":null})"));
@@ -45,27 +28,11 @@ int main(int argc, char *argv[])
         return stored ? 0 : 1;
     }
 
-    std::unique_ptr<QQuickView> bare;
-    std::unique_ptr<MainAppWindow> window;
-    auto report = [&] {
-        std::printf("%s %lld %ld\n", mode.constData(), QDateTime::currentMSecsSinceEpoch(), peakRssKiB());
-        std::fflush(stdout);
-        QTimer::singleShot(0, &app, &QCoreApplication::quit);
-    };
-    if (mode == "bare") {
-        bare = std::make_unique<QQuickView>();
-        bare->resize(400, 800);
-        bare->setSource(QUrl(QStringLiteral("qrc:/bench/Bare.qml")));
-        QObject::connect(bare.get(), &QQuickWindow::frameSwapped, &app, report, Qt::SingleShotConnection);
-        bare->show();
-    } else {
-        window = std::make_unique<MainAppWindow>();
-        // The first screen exists once the navigator holds it; the next frame shows it.
-        QObject::connect(window.get(), &QQuickWindow::frameSwapped, &app, [&] {
-            if (Services::navigator() && Services::navigator()->depth() > 0 && window->rootObject())
-                report();
-        });
-        window->show();
-    }
+    MainAppWindow window;
+    // The first screen exists once the navigator holds it; the frame synchronised after that shows it.
+    FirstFrame::watch(&window, mode.constData(), [&window] {
+        return Services::navigator() && Services::navigator()->depth() > 0 && window.rootObject();
+    });
+    window.show();
     return app.exec();
 }

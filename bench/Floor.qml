@@ -1,11 +1,12 @@
 import QtQuick
 
-Rectangle {
+Item {
     width: 400
     height: 800
-    color: "#F5F7FA"
     Text {
         anchors.centerIn: parent
-        text: "Mirelune"
+        text: "登录您的账号"
+        font.pixelSize: 16
+        color: "#666666"
     }
 }
