@@ -9,6 +9,7 @@ target_sources(mirelune_app PRIVATE
   screens/forgot_password_screen.h screens/forgot_password_screen.cpp
   screens/home_screen.h screens/home_screen.cpp
   widgets/custom_loading_animation.h widgets/custom_loading_animation.cpp
+  widgets/logo_mark.h widgets/logo_mark.cpp
 )
 
 # The shared ground of every screen: the list model, the single-load state, the status view.
@@ -41,9 +42,9 @@ list(APPEND MIRELUNE_QML_FILES
   widgets/TermsDialog.qml
   widgets/StatusView.qml
 )
-list(APPEND MIRELUNE_QML_RESOURCES
-  assets/logo.png
-)
+# The logo's raw pixels, uncompressed: LogoMark draws straight from the resource's bytes.
+qt_add_resources(mirelune_app mirelune_logo PREFIX /Mirelune BASE ${CMAKE_CURRENT_LIST_DIR} OPTIONS --no-compress FILES
+  assets/logo-48.rgba assets/logo-96.rgba assets/logo-100.rgba assets/logo-200.rgba)
 
 # One file per area, so work on different areas does not collide.
 foreach(area events editor calendar profile articles)

@@ -2,6 +2,7 @@
 // names, mouse and keyboard input, any QML warning a failure.
 #include "accessible_items.h"
 #include "console_capture.h"
+#include "logo_mark.h"
 #include "main.h"
 #include "messages.h"
 #include "screen_test_support.h"
@@ -403,6 +404,32 @@ private Q_SLOTS:
         QVERIFY(shown);
         QCOMPARE(A11y::roleOf(shown), int(QAccessible::Indicator));
         QCOMPARE(figure->property("size").toReal(), 60.0);
+    }
+
+    // The logo at each side it may be asked for: shipped sides as they are, others scaled from
+    // the next larger; transparent outside its rounded corners, opaque inside.
+    void logoAtEachSide_data()
+    {
+        QTest::addColumn<int>("side");
+        QTest::newRow("app bar") << 48;
+        QTest::newRow("app bar, double") << 96;
+        QTest::newRow("account header") << 100;
+        QTest::newRow("account header, double") << 200;
+        QTest::newRow("between shipped sides") << 64;
+        QTest::newRow("larger than any") << 300;
+        QTest::newRow("one pixel") << 1;
+    }
+
+    void logoAtEachSide()
+    {
+        QFETCH(int, side);
+        const QImage logo = LogoMark::image(side);
+        QCOMPARE(logo.size(), QSize(side, side));
+        if (side < 8)
+            return;
+        QCOMPARE(qAlpha(logo.pixel(0, 0)), 0);
+        QCOMPARE(qAlpha(logo.pixel(side / 2, side / 2)), 255);
+        QVERIFY(LogoMark::image(0).isNull());
     }
 
     // The shared status view: what each mode shows, by accessible name, and the retry by keyboard.

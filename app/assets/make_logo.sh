@@ -1,5 +1,7 @@
 #!/bin/sh
-# Draws logo.png: a crescent moon over a small calendar dot row on the brand gradient.
+# Draws the logo: a crescent moon over a small calendar dot row on the brand gradient, as raw
+# RGBA pixels at each size it is drawn at (48 and 100 points, and their doubles), so the client
+# shows it without decoding or scaling an image.
 set -e
 cd "$(dirname "$0")"
 S=512
@@ -13,5 +15,8 @@ convert -size ${S}x${S} xc:none -fill white -draw "circle 236,236 236,96" \
 convert /tmp/mirelune_bg.png /tmp/mirelune_moon.png -compose Over -composite \
   -fill white -draw "polygon 384,150 396,186 432,198 396,210 384,246 372,210 336,198 372,186" \
   -fill 'rgba(255,255,255,0.85)' -draw "circle 176,404 176,388" -draw "circle 236,404 236,388" -draw "circle 296,404 296,388" \
-  -resize 256x256 -depth 8 logo.png
-rm -f /tmp/mirelune_bg.png /tmp/mirelune_moon.png
+  /tmp/mirelune_logo.png
+for n in 48 96 100 200; do
+  convert /tmp/mirelune_logo.png -resize ${n}x${n} -depth 8 rgba:logo-$n.rgba
+done
+rm -f /tmp/mirelune_bg.png /tmp/mirelune_moon.png /tmp/mirelune_logo.png

@@ -18,13 +18,8 @@ Column {
             blur: 16
             offsetY: 4
         }
-        Image {
+        LogoMark {
             anchors.fill: parent
-            source: "qrc:/Mirelune/assets/logo.png"
-            // Decoded at the drawn size (Qt scales sourceSize by the screen's pixel ratio), so the
-            // GPU needs no mipmaps: building them costs llvmpipe a quarter second.
-            sourceSize: Qt.size(100, 100)
-            smooth: true
             Accessible.role: Accessible.Graphic
             Accessible.name: "Mirelune"
         }

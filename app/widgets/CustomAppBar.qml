@@ -43,28 +43,9 @@ Rectangle {
                 blur: 10
                 offsetY: 3
             }
-            Canvas {
-                id: tile
+            // The logo carries the tile's gradient and rounded corners.
+            LogoMark {
                 anchors.fill: parent
-                onPaint: {
-                    var ctx = getContext("2d")
-                    ctx.reset()
-                    var g = ctx.createLinearGradient(0, 0, width, height)
-                    g.addColorStop(0, Theme.brandStart)
-                    g.addColorStop(1, Theme.brandEnd)
-                    ctx.fillStyle = g
-                    ctx.beginPath()
-                    ctx.roundedRect(0, 0, width, height, 14, 14)
-                    ctx.fill()
-                }
-            }
-            // The image carries the same rounded corners as the tile.
-            Image {
-                anchors.fill: parent
-                source: "qrc:/Mirelune/assets/logo.png"
-                // Drawn size; no mipmaps (see AccountHeader).
-                sourceSize: Qt.size(48, 48)
-                smooth: true
                 Accessible.ignored: true
             }
         }
