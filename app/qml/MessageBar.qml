@@ -1,17 +1,14 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Mirelune
 
-// The transient message bar at the bottom of the window; Messages.show() drives it.
+// The transient message bar at the bottom of the window; Messages.show() drives it. The root
+// loads it at the first message and gives it its width.
 Item {
     id: bar
-    anchors.left: parent.left
-    anchors.right: parent.right
-    anchors.bottom: parent.bottom
-    height: box.height + (floating ? 24 : 0)
+    width: parent ? parent.width : 0
+    implicitHeight: box.height + (floating ? 24 : 0)
     visible: opacity > 0
     opacity: 0
-    z: 1000
 
     property bool floating: false
     property alias text: label.text

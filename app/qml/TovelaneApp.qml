@@ -1,67 +1,100 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Mirelune
 
-// The root: the navigator's stack and the message bar.
+// The root: the navigator's stack of screens and the message bar. Plain Qt Quick, so a start
+// loads no controls library before a screen asks for one.
 Rectangle {
     id: root
     color: Theme.background
 
-    StackView {
+    // The screens, bottom first. Only the top one is shown; one pushed beneath the top (a reset)
+    // is built when it is uncovered. Every change is immediate.
+    FocusScope {
         id: stack
         objectName: "rootStack"
         anchors.fill: parent
-    }
+        focus: true
+        // Nothing here animates; kept for callers that wait for a settled stack.
+        readonly property bool busy: false
+        property var entries: [] // { url, properties, item }
 
-    // The stored session is being read; the desktop may be asking to unlock its keyring first.
-    Loader {
-        anchors.fill: parent
-        active: AuthService.restoring
-        sourceComponent: Rectangle {
-            color: Theme.background
-            Column {
-                anchors.centerIn: parent
-                width: parent.width - 64
-                spacing: 24
-                CustomLoadingAnimation {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    message: AuthService.storeSlow ? "正在等待系统密钥环…" : ""
-                }
-                PrimaryButton {
-                    visible: AuthService.storeSlow
-                    width: parent.width
-                    text: "改为重新登录"
-                    onClicked: AuthService.abandonRestore()
-                    Keys.onReturnPressed: AuthService.abandonRestore()
-                    Keys.onEnterPressed: AuthService.abandonRestore()
-                    Component.onCompleted: forceActiveFocus()
-                }
+        function build(entry) {
+            var component = Qt.createComponent(entry.url)
+            if (component.status !== Component.Ready) {
+                console.warn(component.errorString())
+                return
             }
+            entry.item = component.createObject(stack, entry.properties || {})
+            if (entry.item)
+                entry.item.anchors.fill = stack
+        }
+
+        function showTop() {
+            var top = entries.length - 1
+            if (top >= 0 && !entries[top].item)
+                build(entries[top])
+            for (var i = 0; i <= top; ++i) {
+                if (entries[i].item)
+                    entries[i].item.visible = i === top
+            }
+            if (top >= 0 && entries[top].item)
+                entries[top].item.focus = true
+        }
+
+        function dropTop() {
+            var entry = entries.pop()
+            if (entry && entry.item) {
+                entry.item.visible = false
+                entry.item.destroy()
+            }
+        }
+
+        function clear() {
+            while (entries.length > 0)
+                dropTop()
+        }
+
+        function push(url, properties) {
+            entries.push({ url: url, properties: properties, item: null })
+            showTop()
         }
     }
 
-    MessageBar {
+    Loader {
+        anchors.fill: parent
+        active: AuthService.restoring
+        source: "SessionRestoreView.qml"
+    }
+
+    // Built at the first message.
+    Loader {
         id: messageBar
         objectName: "messageBar"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: item ? item.implicitHeight : 0
+        z: 1000
+        active: false
+        source: "MessageBar.qml"
     }
 
     Connections {
         target: Navigator
         function onOperationRequested(op, urls, properties) {
             if (op === "reset") {
-                stack.clear(StackView.Immediate)
-                // Only the top screen is built now; the ones beneath wait until uncovered.
-                var items = []
+                stack.clear()
                 for (var i = 0; i < urls.length; ++i)
-                    items.push(urls[i])
-                stack.push(items, StackView.Immediate)
+                    stack.entries.push({ url: urls[i], properties: {}, item: null })
+                stack.showTop()
             } else if (op === "push") {
-                stack.push(urls[0], properties, StackView.Immediate)
+                stack.push(urls[0], properties)
             } else if (op === "replace") {
-                stack.replace(urls[0], properties, StackView.Immediate)
+                stack.dropTop()
+                stack.push(urls[0], properties)
             } else if (op === "pop") {
-                // Immediate, so a reset that follows never meets a screen still animating out.
-                stack.pop(StackView.Immediate)
+                stack.dropTop()
+                stack.showTop()
             }
         }
     }
@@ -77,7 +110,8 @@ Rectangle {
     Connections {
         target: Messages
         function onShown(text, colour, durationMs, floating, icon) {
-            messageBar.show(text, colour, durationMs, floating, icon)
+            messageBar.active = true
+            messageBar.item.show(text, colour, durationMs, floating, icon)
         }
     }
 }

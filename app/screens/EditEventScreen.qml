@@ -19,12 +19,12 @@ Page {
 
     Shortcut {
         sequences: [StandardKey.Save]
-        enabled: page.StackView.status === StackView.Active
+        enabled: page.visible
         onActivated: screenState.submitForm()
     }
     Shortcut {
         sequence: "Escape"
-        enabled: page.StackView.status === StackView.Active
+        enabled: page.visible
         onActivated: screenState.back()
     }
 

@@ -12,12 +12,12 @@ Page {
 
     Shortcut {
         sequence: "Esc"
-        enabled: page.StackView.status === StackView.Active
+        enabled: page.visible
         onActivated: Navigator.pop()
     }
     Shortcut {
         sequences: ["Ctrl+Return", "Ctrl+Enter"]
-        enabled: page.StackView.status === StackView.Active
+        enabled: page.visible
         onActivated: form.submit()
     }
 

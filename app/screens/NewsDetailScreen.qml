@@ -18,7 +18,7 @@ Page {
 
     Shortcut {
         sequence: "Esc"
-        enabled: page.StackView.status === StackView.Active
+        enabled: page.visible
         onActivated: Navigator.pop()
     }
 

@@ -16,7 +16,7 @@ Page {
 
     Shortcut {
         sequence: "Esc"
-        enabled: listState.title !== "" && page.StackView.status === StackView.Active
+        enabled: listState.title !== "" && page.visible
         onActivated: Navigator.pop()
     }
 
