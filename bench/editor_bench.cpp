@@ -91,15 +91,15 @@ int screenTimings(int argc, char *argv[])
         loop.exec();
     }
     QObject *stack = window.rootObject()->findChild<QObject *>(QStringLiteral("rootStack"));
-    // The root's own way: StackView.push of a URL, without a transition.
+    // The root's own way: its stack's push of a URL.
     const auto run = [stack](const QString &code) {
         QQmlExpression expression(qmlContext(stack), stack, code);
         expression.evaluate();
         if (expression.hasError())
             std::fprintf(stderr, "%s\n", qPrintable(expression.error().toString()));
     };
-    const auto push = [run](const QString &url) { run(QStringLiteral("push(\"%1\", {}, StackView.Immediate)").arg(url)); };
-    const auto pop = [run] { run(QStringLiteral("pop(StackView.Immediate)")); };
+    const auto push = [run](const QString &url) { run(QStringLiteral("push(\"%1\", {})").arg(url)); };
+    const auto pop = [run] { run(QStringLiteral("pop()")); };
     const QString empty = QStringLiteral("qrc:/bench/EmptyPage.qml");
     const QString add = Navigator::screenUrl(QStringLiteral("AddEventScreen"));
 

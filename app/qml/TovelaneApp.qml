@@ -16,6 +16,7 @@ Rectangle {
         focus: true
         // Nothing here animates; kept for callers that wait for a settled stack.
         readonly property bool busy: false
+        property Item currentItem: null
         property var entries: [] // { url, properties, item }
 
         function build(entry) {
@@ -37,8 +38,9 @@ Rectangle {
                 if (entries[i].item)
                     entries[i].item.visible = i === top
             }
-            if (top >= 0 && entries[top].item)
-                entries[top].item.focus = true
+            currentItem = top >= 0 ? entries[top].item : null
+            if (currentItem)
+                currentItem.focus = true
         }
 
         function dropTop() {
@@ -52,10 +54,16 @@ Rectangle {
         function clear() {
             while (entries.length > 0)
                 dropTop()
+            currentItem = null
         }
 
         function push(url, properties) {
             entries.push({ url: url, properties: properties, item: null })
+            showTop()
+        }
+
+        function pop() {
+            dropTop()
             showTop()
         }
     }
@@ -93,8 +101,7 @@ Rectangle {
                 stack.dropTop()
                 stack.push(urls[0], properties)
             } else if (op === "pop") {
-                stack.dropTop()
-                stack.showTop()
+                stack.pop()
             }
         }
     }
