@@ -2,6 +2,7 @@
 
 #include "auth_service.h"
 #include "console.h"
+#include "http_client.h"
 #include "messages.h"
 #include "navigator.h"
 #include "preferences.h"
@@ -143,6 +144,7 @@ void mirelune_main(QQuickView *view)
     }
     // The services of the process, built once and owned by the view they serve.
     auto *auth = new AuthService(AuthService::builtOrigins(), *preferences, std::make_shared<KeychainStore>(), {}, view);
-    Services::install({auth, new Navigator(view), new Messages(view)});
+    // The transport is left to the end of the process: replies may outlast the view.
+    Services::install({auth, new Navigator(view), new Messages(view), new HttpTransport});
     start(view);
 }

@@ -7,6 +7,7 @@
 #include "navigator.h"
 #include "services.h"
 #include "auth_service.h"
+#include "http_client.h"
 #include "messages.h"
 #include "preferences.h"
 #include "secure_store.h"
@@ -82,7 +83,8 @@ int main(int argc, char *argv[])
     AuthService auth(AuthService::builtOrigins(), preferences, std::make_shared<KeychainStore>());
     Navigator navigator;
     Messages messages;
-    Services::install({&auth, &navigator, &messages});
+    HttpTransport transport;
+    Services::install({&auth, &navigator, &messages, &transport});
     QQuickView view;
     view.resize(400, 800);
     mirelune_install_root(&view);

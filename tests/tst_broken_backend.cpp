@@ -82,6 +82,14 @@ QByteArray errorPage()
     return page + "</p></body></html>";
 }
 
+// Requests give up after 300 ms, so the hanging peers take no longer.
+TransportLimits quickLimits()
+{
+    TransportLimits limits;
+    limits.request = 300ms;
+    return limits;
+}
+
 } // namespace
 
 class BrokenBackendTest : public QObject
@@ -89,6 +97,7 @@ class BrokenBackendTest : public QObject
     Q_OBJECT
 
     ScriptedServer server;
+    InstalledTransport transport{quickLimits()};
 
     // The printable failure of one call to the endpoint; empty when it succeeds. The calendar
     // never raises: its failure is the one its console line names.
@@ -135,12 +144,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         ConsoleCapture::install();
-        TransportLimits limits;
-        limits.request = 300ms;
-        HttpClient::setLimits(limits);
     }
-
-    void cleanupTestCase() { HttpClient::setLimits({}); }
 
     void init()
     {

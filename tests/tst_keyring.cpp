@@ -17,6 +17,7 @@ class KeyringTest : public QObject
     Q_OBJECT
 
     ScriptedServer server;
+    InstalledTransport transport;
     const QString service = QStringLiteral("MireluneTest-%1").arg(QCoreApplication::applicationPid());
 
     // A session over these stores, as a new process would build it.

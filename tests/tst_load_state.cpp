@@ -3,6 +3,7 @@
 #include "http_client.h"
 #include "load_state.h"
 #include "scripted_server.h"
+#include "test_session.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -12,6 +13,7 @@ class LoadStateTest : public QObject
     Q_OBJECT
 
     ScriptedServer server;
+    InstalledTransport transport;
 
     LoadState::Fetcher get(const QString &path)
     {

@@ -5,6 +5,7 @@
 #include "json.h"
 #include "paged_list_model.h"
 #include "scripted_server.h"
+#include "test_session.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -42,6 +43,7 @@ class PagedListModelTest : public QObject
     Q_OBJECT
 
     ScriptedServer server;
+    InstalledTransport transport;
     QHash<QString, Answer> answers;
     QString nextTag; // the tag of the next request the model sends
 

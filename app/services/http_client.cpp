@@ -2,6 +2,7 @@
 
 #include "console.h"
 #include "failure.h"
+#include "services.h"
 
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
@@ -9,7 +10,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QScopedPointer>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QTimer>
 
@@ -166,34 +168,14 @@ qint64 TransportLimits::bytesFor(AnswerSize size) const
     return pageBytes;
 }
 
-namespace {
-TransportLimits &currentLimits()
+HttpTransport::HttpTransport(const TransportLimits &limits)
+    : m_manager(std::make_unique<QNetworkAccessManager>())
+    , m_limits(limits)
 {
-    static TransportLimits limits;
-    return limits;
-}
-} // namespace
-
-const TransportLimits &HttpClient::limits()
-{
-    return currentLimits();
+    m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
-void HttpClient::setLimits(const TransportLimits &limits)
-{
-    currentLimits() = limits;
-}
-
-QNetworkAccessManager &HttpClient::manager()
-{
-    // Lives for the whole process, outside every coroutine; replies may outlast any caller.
-    static auto *nam = [] {
-        auto *m = new QNetworkAccessManager;
-        m->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-        return m;
-    }();
-    return *nam;
-}
+HttpTransport::~HttpTransport() = default;
 
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
 {
@@ -211,12 +193,18 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     if (request.body && !hasContentType)
         req.setRawHeader("Content-Type", "application/json; charset=utf-8");
 
-    const qint64 maxBytes = limits().bytesFor(request.answerSize);
-    const std::chrono::milliseconds timeLimit = request.limit.value_or(limits().request);
+    const HttpTransport &transport = Services::transport();
+    const qint64 maxBytes = transport.limits().bytesFor(request.answerSize);
+    const std::chrono::milliseconds timeLimit = request.limit.value_or(transport.limits().request);
 
-    QScopedPointer<QNetworkReply, QScopedPointerDeleteLater> reply(
-        request.body ? manager().sendCustomRequest(req, request.method, *request.body)
-                     : manager().sendCustomRequest(req, request.method));
+    // The reply belongs to the transport's manager; should that go first, so does the reply.
+    QPointer<QNetworkReply> reply(request.body
+                                      ? transport.manager().sendCustomRequest(req, request.method, *request.body)
+                                      : transport.manager().sendCustomRequest(req, request.method));
+    const auto dropReply = qScopeGuard([&reply] {
+        if (reply)
+            reply->deleteLater();
+    });
     // Small reads: the network thread waits for us instead of buffering an endless body.
     reply->setReadBufferSize(256 * 1024);
 
@@ -256,6 +244,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     if (!reply->isFinished())
         co_await qCoro(r).waitForFinished();
     limit.stop();
+    if (!reply)
+        throw Failure(networkMessage(QNetworkReply::OperationCanceledError), Failure::Kind::Network, request.url.toString());
     if (stop == Stop::No) {
         body.append(reply->readAll());
         if (body.size() > maxBytes)

@@ -79,19 +79,31 @@ struct MIRELUNE_EXPORT HttpRequest {
     AnswerSize answerSize = AnswerSize::Page;
 };
 
+// The network manager every request goes out through, and the limits requests are held to. The
+// entry point builds one with the other services (Services::install); a test builds its own.
+class MIRELUNE_EXPORT HttpTransport
+{
+public:
+    explicit HttpTransport(const TransportLimits &limits = {});
+    ~HttpTransport();
+    HttpTransport(const HttpTransport &) = delete;
+    HttpTransport &operator=(const HttpTransport &) = delete;
+
+    QNetworkAccessManager &manager() const { return *m_manager; }
+    const TransportLimits &limits() const { return m_limits; }
+
+private:
+    std::unique_ptr<QNetworkAccessManager> m_manager;
+    TransportLimits m_limits;
+};
+
 class MIRELUNE_EXPORT HttpClient
 {
 public:
-    // Sends one request and yields its response, whatever the status.
+    // Sends one request through the installed transport and yields its response, whatever the status.
     // Raises Failure(kind Network) when no response arrives, Failure(kind Timeout) past the limit,
     // Failure(kind Format, "服务器返回的数据过大") for an answer past its size.
     static QCoro::Task<HttpResponse> send(HttpRequest request);
-
-    static const TransportLimits &limits();
-    static void setLimits(const TransportLimits &limits);
-
-private:
-    static QNetworkAccessManager &manager();
 };
 
 // Text from a peer made fit to show a person: markup dropped (script and style with their

@@ -27,6 +27,13 @@ Messages &messages()
     return *current.messages;
 }
 
+HttpTransport &transport()
+{
+    if (!current.transport)
+        qFatal("Services::transport() before the entry point (or the test) installed the services");
+    return *current.transport;
+}
+
 Set install(const Set &set)
 {
     const Set previous = current;

@@ -4,6 +4,7 @@
 #include "mirelune_export.h"
 
 class AuthService;
+class HttpTransport;
 class Messages;
 class Navigator;
 
@@ -15,12 +16,15 @@ MIRELUNE_EXPORT AuthService &auth();
 MIRELUNE_EXPORT Navigator *navigator();
 // The one message bar.
 MIRELUNE_EXPORT Messages &messages();
+// The network manager and limits every request goes through (HttpClient).
+MIRELUNE_EXPORT HttpTransport &transport();
 
 // What the entry point built (a test builds its own). The objects stay owned by their builder.
 struct Set {
     AuthService *auth = nullptr;
     Navigator *navigator = nullptr;
     Messages *messages = nullptr;
+    HttpTransport *transport = nullptr;
 };
 // Makes set the services handed out from now on; yields the set it replaces.
 MIRELUNE_EXPORT Set install(const Set &set);

@@ -4,6 +4,7 @@
 #include "http_client.h"
 
 #include <QCoreApplication>
+#include <optional>
 
 QString makeJwt(const QByteArray &payloadJson)
 {
@@ -34,12 +35,34 @@ TestSession::TestSession(AuthService::Origins origins, std::shared_ptr<SecureSto
     set.auth = auth.get();
     if (!set.messages)
         set.messages = &messages;
+    if (!set.transport) {
+        transport = std::make_unique<HttpTransport>();
+        set.transport = transport.get();
+    }
     Services::install(set);
 }
 
 TestSession::~TestSession()
 {
-    Services::install({m_previous.auth, Services::navigator(), m_previous.messages});
+    Services::Set set = m_previous;
+    set.navigator = Services::navigator();
+    Services::install(set);
+}
+
+InstalledTransport::InstalledTransport(const TransportLimits &limits)
+    : transport(limits)
+    , m_previous(Services::installed().transport)
+{
+    Services::Set set = Services::installed();
+    set.transport = &transport;
+    Services::install(set);
+}
+
+InstalledTransport::~InstalledTransport()
+{
+    Services::Set set = Services::installed();
+    set.transport = m_previous;
+    Services::install(set);
 }
 
 InstalledNavigator::InstalledNavigator()
@@ -90,6 +113,10 @@ void scriptRefresh(ScriptedServer &server, const QString &token, qint64 lifetime
 
 int requestsAfterAProbe(ScriptedServer &server)
 {
+    // Without an installed transport nothing can have been sent; the probe still needs one.
+    std::optional<InstalledTransport> transport;
+    if (!Services::installed().transport)
+        transport.emplace();
     const QByteArray probe = "/test-probe";
     server.on("GET", probe, [](const RecordedRequest &) { return ScriptedResponse::json(200, "{}"); });
     HttpRequest request;

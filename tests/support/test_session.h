@@ -5,6 +5,7 @@
 #include "auth_service.h"
 #include "memory_secure_store.h"
 #include "failure.h"
+#include "http_client.h"
 #include "messages.h"
 #include "navigator.h"
 #include "preferences.h"
@@ -46,13 +47,27 @@ int requestsAfterAProbe(ScriptedServer &server);
 // Waits that take milliseconds instead of seconds; the account limit stays real.
 AuthService::Timings quickTimings();
 
+// A transport (network manager and limits) installed as the services' transport for the scope;
+// the one before comes back after. A test whose requests go out without a TestSession keeps one
+// for its whole run.
+struct InstalledTransport {
+    HttpTransport transport;
+
+    explicit InstalledTransport(const TransportLimits &limits = {});
+    ~InstalledTransport();
+
+private:
+    HttpTransport *m_previous;
+};
+
 // A fresh session (AuthService over temporary storage), installed as the process's session until
-// the end of the scope. The navigator and message bar installed before stay; with no message bar
-// installed, its own serves.
+// the end of the scope. The navigator, message bar and transport installed before stay; with no
+// message bar or transport installed, its own serve.
 struct TestSession {
     QTemporaryDir dir;
     std::unique_ptr<SharedPreferencesPlugin> preferences;
     std::shared_ptr<MemorySecureStore> secureStore;
+    std::unique_ptr<HttpTransport> transport; // outlives the session's requests
     std::unique_ptr<AuthService> auth;
     Messages messages;
 
