@@ -14,6 +14,7 @@
 #include "api_service.h"
 #include "auth_service.h"
 #include "home_screen.h"
+#include "http_client.h"
 #include "list_screen.h"
 #include "main.h"
 #include "memory_secure_store.h"
@@ -249,7 +250,8 @@ int main(int argc, char *argv[])
                      std::make_shared<MemorySecureStore>());
     Navigator navigator;
     Messages messages;
-    Services::install({&auth, &navigator, &messages});
+    HttpTransport transport;
+    Services::install({&auth, &navigator, &messages, &transport});
     try {
         await(auth.login(QStringLiteral("13800138000"), QStringLiteral("demo1234")));
         const EventListPage shown = await(ApiService::getActiveEventsWithPagination(0));
