@@ -163,17 +163,20 @@ private Q_SLOTS:
         screen.onSearchChanged(QStringLiteral("妈妈"));
         screen.onSearchChanged(QStringLiteral("妈妈 "));
         QTRY_COMPARE(server.heldCount(), 4);
+        // Held answers go by arrival, which on parallel connections need not be the order of sending.
         QStringList searches;
         for (const RecordedRequest &r : listRequests())
             searches << queryValue(r, QStringLiteral("search"));
-        QCOMPARE(searches, QStringList({QString(), QStringLiteral("妈"), QStringLiteral("妈妈"), QStringLiteral("妈妈 ")}));
+        QStringList sorted = searches;
+        sorted.sort();
+        QCOMPARE(sorted, QStringList({QString(), QStringLiteral("妈"), QStringLiteral("妈妈"), QStringLiteral("妈妈 ")}));
         QCOMPARE(screen.bodyState(), QStringLiteral("loading"));
 
-        server.release(3); // the newest first
+        server.release(int(searches.indexOf(QStringLiteral("妈妈 ")))); // the newest first
         QTRY_COMPARE(screen.bodyState(), QStringLiteral("cards"));
         QCOMPARE(titles(screen.events()), QStringList({QStringLiteral("妈妈 1")}));
-        for (int i : {1, 0, 2})
-            server.release(i);
+        for (const QString &search : {QStringLiteral("妈"), QString(), QStringLiteral("妈妈")})
+            server.release(int(searches.indexOf(search)));
         QTRY_COMPARE(ConsoleCapture::count(QStringLiteral("解析分页数据")), 4);
         QCoreApplication::processEvents();
         QCOMPARE(titles(screen.events()), QStringList({QStringLiteral("妈妈 1")}));
