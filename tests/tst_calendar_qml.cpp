@@ -422,7 +422,8 @@ private Q_SLOTS:
         daysStatus = eventsStatus = 200;
         QVERIFY(click(QStringLiteral("日历加载失败，点击重试")));
         QTRY_VERIFY(find(QStringLiteral("3-8")));
-        QVERIFY(find(QStringLiteral("3月8日，有事件")));
+        // The day markers come in their own answer, which may arrive after the day's events.
+        QTRY_VERIFY(find(QStringLiteral("3月8日，有事件")));
         QVERIFY(!find(QStringLiteral("日历加载失败，点击重试")));
     }
 
