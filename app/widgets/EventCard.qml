@@ -59,6 +59,15 @@ Item {
             height: parent.height
             color: Theme.card
         }
+        // The face between the rounded ends, square and opaque: the software renderer then paints
+        // only the ends of the shadow and the shapes beneath, not the whole card eight times over.
+        Rectangle {
+            x: 5
+            y: 12
+            width: parent.width - 5
+            height: parent.height - 24
+            color: Theme.card
+        }
         Rectangle {
             anchors.fill: parent
             radius: 12
