@@ -23,9 +23,10 @@ public:
     // else solar when all three solar numbers are, else its solarDate.
     static QDate getCorrectDateForWeekday(const EventDate &event);
 
-private:
-    friend class TestLunarCalendar;
-    // Solar month = lunar month + 1, the year carried over for the last months.
+    // The rough estimate alone, for any numbers: solar month = lunar month + 1, the year carried
+    // over for the last months; an invalid date past anything QDate holds.
     static QDate fallbackLunarToSolar(qint64 lunarYear, qint64 lunarMonth, qint64 lunarDay);
+
+private:
     static std::optional<QDate> convertWithIcu(int lunarYear, int lunarMonth, int lunarDay);
 };
