@@ -1,6 +1,7 @@
 // The article and feedback views as a user meets them: the real root, controls found by their
 // accessible names, keyboard and mouse input, any QML warning a failure.
 #include "accessible_items.h"
+#include "window_input.h"
 #include "console_capture.h"
 #include "html_view.h"
 #include "main.h"
@@ -18,17 +19,6 @@
 #include <QTest>
 
 namespace {
-
-void privateRuntimeDir()
-{
-    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
-        return;
-    const QString dir = QDir::tempPath() + QStringLiteral("/mirelune-tests-runtime");
-    QDir().mkpath(dir);
-    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", dir.toLocal8Bit());
-}
-Q_CONSTRUCTOR_FUNCTION(privateRuntimeDir)
 
 QByteArray listAnswer(int count)
 {
@@ -73,15 +63,7 @@ class ArticleViewsTest : public QObject
         const QList<QQuickItem *> found = A11y::shownNamed(view->contentItem(), name);
         return found.isEmpty() ? nullptr : found.constLast();
     }
-    bool click(const QString &name)
-    {
-        QQuickItem *item = find(name);
-        if (!item)
-            return false;
-        QTest::mouseClick(view.get(), Qt::LeftButton, {},
-                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
-        return true;
-    }
+    bool click(const QString &name) { return WindowInput::click(view.get(), find(name)); }
     // Tab until the named control has the focus; false after too many presses.
     bool tabTo(const QString &name)
     {
@@ -98,14 +80,7 @@ class ArticleViewsTest : public QObject
         for (const char *c = text; *c; ++c)
             QTest::keyClick(view.get(), *c);
     }
-    void shot(const QString &name)
-    {
-        const QString dir = qEnvironmentVariable("MIRELUNE_SCREENSHOTS");
-        if (dir.isEmpty())
-            return;
-        QTest::qWait(400);
-        view->grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-    }
+    void shot(const QString &name) { WindowInput::shot(view.get(), name, 400); }
     Navigator *navigator() const { return Services::navigator(); }
     void open(const QString &screen)
     {

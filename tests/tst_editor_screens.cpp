@@ -2,6 +2,7 @@
 // accessible names, keyboard alone, the bodies the scripted peer receives, any QML warning a failure.
 #include "clock.h"
 #include "accessible_items.h"
+#include "window_input.h"
 #include "console_capture.h"
 #include "event.h"
 #include "main.h"
@@ -17,17 +18,6 @@
 #include <QTest>
 
 namespace {
-
-void privateRuntimeDir()
-{
-    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
-        return;
-    const QString dir = QDir::tempPath() + QStringLiteral("/mirelune-tests-runtime");
-    QDir().mkpath(dir);
-    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", dir.toLocal8Bit());
-}
-Q_CONSTRUCTOR_FUNCTION(privateRuntimeDir)
 
 const QByteArray kUser = R"({"id":7,"username":"alice","email":"a@example.com","phone":"13800138000"})";
 
@@ -111,25 +101,8 @@ class TestEditorScreens : public QObject
             QTest::keyClick(view.get(), c.toLatin1());
     }
 
-    bool click(const QString &name, int nth = 0)
-    {
-        QQuickItem *item = find(name, nth);
-        if (!item)
-            return false;
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(view.get(), Qt::LeftButton, {}, centre.toPoint());
-        return true;
-    }
-
-    QString focusedName() const
-    {
-        for (QQuickItem *item = view->activeFocusItem(); item; item = item->parentItem()) {
-            const QString name = A11y::nameOf(item);
-            if (!name.isEmpty())
-                return name;
-        }
-        return {};
-    }
+    bool click(const QString &name, int nth = 0) { return WindowInput::click(view.get(), find(name, nth)); }
+    QString focusedName() const { return WindowInput::focusedName(view.get()); }
 
     bool checked(const QString &name, int nth = 0) const
     {
@@ -138,14 +111,7 @@ class TestEditorScreens : public QObject
         return a && a->property("checked").toBool();
     }
 
-    void shot(const QString &name)
-    {
-        const QString dir = qEnvironmentVariable("MIRELUNE_SCREENSHOTS");
-        if (dir.isEmpty())
-            return;
-        QTest::qWait(300); // let the scene settle for the picture only
-        view->grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-    }
+    void shot(const QString &name) { WindowInput::shot(view.get(), name); }
 
     // Opens a screen over the sign-in screen and keeps what it hands back.
     void open(const QString &screen, const QVariantMap &properties = {})

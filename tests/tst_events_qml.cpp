@@ -2,6 +2,7 @@
 // controls found by their accessible names, mouse and keyboard, any QML warning a failure.
 #include "clock.h"
 #include "accessible_items.h"
+#include "window_input.h"
 #include "console_capture.h"
 #include "main.h"
 #include "messages.h"
@@ -20,17 +21,6 @@
 #include <QUrlQuery>
 
 namespace {
-
-void privateRuntimeDir()
-{
-    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
-        return;
-    const QString dir = QDir::tempPath() + QStringLiteral("/mirelune-tests-runtime");
-    QDir().mkpath(dir);
-    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", dir.toLocal8Bit());
-}
-Q_CONSTRUCTOR_FUNCTION(privateRuntimeDir)
 
 const QByteArray kMe = R"({"id":7,"username":"alice","phone":"13800138000"})";
 
@@ -128,29 +118,11 @@ class EventsQmlTest : public QObject
         return r.bottom() > 0 && r.top() < view->height();
     }
 
-    bool click(QQuickItem *item)
-    {
-        if (!item)
-            return false;
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(view.get(), Qt::LeftButton, {}, centre.toPoint());
-        return true;
-    }
+    bool click(QQuickItem *item) { return WindowInput::click(view.get(), item); }
 
     bool click(const QString &name) { return click(find(name)); }
 
-    QQuickItem *focused() const { return view->activeFocusItem(); }
-
-    // The item with active focus, or its nearest ancestor that has an accessible name.
-    QString focusedName() const
-    {
-        for (QQuickItem *item = focused(); item; item = item->parentItem()) {
-            const QString name = A11y::nameOf(item);
-            if (!name.isEmpty())
-                return name;
-        }
-        return {};
-    }
+    QString focusedName() const { return WindowInput::focusedName(view.get()); }
 
     QQuickItem *deleteDialog() const
     {
@@ -177,14 +149,7 @@ class EventsQmlTest : public QObject
         session.reset();
     }
 
-    void shot(const QString &name)
-    {
-        const QString dir = qEnvironmentVariable("MIRELUNE_SCREENSHOTS");
-        if (dir.isEmpty())
-            return;
-        QTest::qWait(300); // let the message bar and the scroll settle, for the picture only
-        view->grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-    }
+    void shot(const QString &name) { WindowInput::shot(view.get(), name); }
 
     void showList()
     {

@@ -1,6 +1,7 @@
 // The profile tab and the screens it opens as a user meets them: the real root view, controls
 // found by their accessible names, keyboard input, any QML warning a failure.
 #include "accessible_items.h"
+#include "window_input.h"
 #include "console_capture.h"
 #include "main.h"
 #include "messages.h"
@@ -18,18 +19,6 @@
 using namespace ScreenScripts;
 
 namespace {
-
-// Qt warns when it has to make this directory up itself; that warning would fail a test.
-void privateRuntimeDir()
-{
-    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
-        return;
-    const QString dir = QDir::tempPath() + QStringLiteral("/mirelune-tests-runtime");
-    QDir().mkpath(dir);
-    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", dir.toLocal8Bit());
-}
-Q_CONSTRUCTOR_FUNCTION(privateRuntimeDir)
 
 QByteArray recordsPage(int page, int count, bool hasNext)
 {
@@ -78,15 +67,7 @@ class ProfileQmlTest : public QObject
         return found.isEmpty() ? nullptr : found.constLast();
     }
 
-    bool click(const QString &name)
-    {
-        QQuickItem *item = find(name);
-        if (!item)
-            return false;
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(view.get(), Qt::LeftButton, {}, centre.toPoint());
-        return true;
-    }
+    bool click(const QString &name) { return WindowInput::click(view.get(), find(name)); }
 
     // Focus by keyboard: Tab until the named control has it.
     bool tabTo(const QString &name)
@@ -100,11 +81,7 @@ class ProfileQmlTest : public QObject
         return false;
     }
 
-    void typeText(const QString &text)
-    {
-        for (const QChar c : text)
-            QTest::sendKeyEvent(QTest::Click, view.get(), Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
+    void typeText(const QString &text) { WindowInput::typeText(view.get(), text); }
 
     // Sets the screenshots aside at 400 x 800 and 400 x 600 when MIRELUNE_SCREENSHOTS names a directory.
     void shot(const QString &name)
