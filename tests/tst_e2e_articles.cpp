@@ -5,6 +5,7 @@
 #include "console_capture.h"
 #include "feedback_screen.h"
 #include "html_document.h"
+#include "demo_session.h"
 #include "reference_server.h"
 #include "test_session.h"
 
@@ -37,11 +38,9 @@ private Q_SLOTS:
         ConsoleCapture::install();
         server = std::make_unique<ReferenceServer>(QStringLiteral(MIRELUNE_SERVER_BINARY), true);
         QVERIFY(server->started());
-        session = std::make_unique<TestSession>(AuthService::Origins{server->backend(), server->content()},
-                                                std::make_shared<MemorySecureStore>());
+        session = demoSession(*server);
         navigator = std::make_unique<InstalledNavigator>();
         navigator->navigator.start(QStringLiteral("/"));
-        await(Services::auth().login(QStringLiteral("13800138000"), QStringLiteral("demo1234")));
         QVERIFY(Services::auth().isLoggedIn());
     }
 

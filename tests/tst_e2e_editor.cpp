@@ -7,6 +7,7 @@
 #include "console_capture.h"
 #include "date_picker_state.h"
 #include "edit_event_screen.h"
+#include "demo_session.h"
 #include "reference_server.h"
 #include "test_session.h"
 
@@ -98,10 +99,8 @@ private Q_SLOTS:
         ConsoleCapture::install();
         server = std::make_unique<ReferenceServer>(QStringLiteral(MIRELUNE_SERVER_BINARY), true);
         QVERIFY(server->started());
-        session = std::make_unique<TestSession>(AuthService::Origins{server->backend(), server->content()},
-                                                std::make_shared<MemorySecureStore>());
+        session = demoSession(*server);
         connect(&Services::messages(), &Messages::shown, this, [this](const QString &text) { messages << text; });
-        await(Services::auth().login(QStringLiteral("13800138000"), QStringLiteral("demo1234")));
         QVERIFY(Services::auth().isLoggedIn());
     }
 

@@ -5,6 +5,7 @@
 #include "event_card.h"
 #include "event_detail_screen.h"
 #include "list_screen.h"
+#include "demo_session.h"
 #include "reference_server.h"
 #include "test_session.h"
 
@@ -42,9 +43,7 @@ private Q_SLOTS:
         ConsoleCapture::install();
         server = std::make_unique<ReferenceServer>(QStringLiteral(MIRELUNE_SERVER_BINARY), true);
         QVERIFY(server->started());
-        session = std::make_unique<TestSession>(AuthService::Origins{server->backend(), server->content()},
-                                                std::make_shared<MemorySecureStore>());
-        await(Services::auth().login(QStringLiteral("13800138000"), QStringLiteral("demo1234")));
+        session = demoSession(*server);
         QVERIFY(Services::auth().isLoggedIn());
     }
 

@@ -1,0 +1,23 @@
+#pragma once
+// The demo account the reference server seeds (--seed-demo), and a session signed in to it: what
+// the end-to-end tests stand on.
+#include "memory_secure_store.h"
+#include "reference_server.h"
+#include "test_session.h"
+
+#include <memory>
+
+namespace DemoAccount {
+inline const QString phone = QStringLiteral("13800138000");
+inline const QString password = QStringLiteral("demo1234");
+} // namespace DemoAccount
+
+// A session over the server's two origins, the token kept in memory, signed in as the demo
+// account (a failed sign-in is raised here).
+inline std::unique_ptr<TestSession> demoSession(const ReferenceServer &server)
+{
+    auto session = std::make_unique<TestSession>(AuthService::Origins{server.backend(), server.content()},
+                                                 std::make_shared<MemorySecureStore>());
+    await(Services::auth().login(DemoAccount::phone, DemoAccount::password));
+    return session;
+}
