@@ -3,9 +3,9 @@
 #include "article_detail_state.h"
 #include "article_list_state.h"
 #include "console_capture.h"
+#include "demo_session.h"
 #include "feedback_screen.h"
 #include "html_document.h"
-#include "demo_session.h"
 #include "reference_server.h"
 #include "test_session.h"
 

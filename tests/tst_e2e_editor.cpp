@@ -6,8 +6,8 @@
 #include "clock.h"
 #include "console_capture.h"
 #include "date_picker_state.h"
-#include "edit_event_screen.h"
 #include "demo_session.h"
+#include "edit_event_screen.h"
 #include "reference_server.h"
 #include "test_session.h"
 

@@ -2,10 +2,10 @@
 // to the end, a search, a category, a detail with its delivery records, and a deletion that a
 // reload confirms.
 #include "console_capture.h"
+#include "demo_session.h"
 #include "event_card.h"
 #include "event_detail_screen.h"
 #include "list_screen.h"
-#include "demo_session.h"
 #include "reference_server.h"
 #include "test_session.h"
 
