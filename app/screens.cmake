@@ -28,6 +28,7 @@ list(APPEND MIRELUNE_QML_FILES
   screens/ProfileScreen.qml
   screens/UsersScreen.qml
   widgets/Icon.qml
+  widgets/PlainButton.qml
   widgets/SoftShadow.qml
   widgets/BottomNavBar.qml
   widgets/CustomAppBar.qml

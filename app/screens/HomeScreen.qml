@@ -1,11 +1,15 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Mirelune
 
-// The signed-in main screen: the selected tab's screen above the navigation bar.
-Page {
+// The signed-in main screen: the selected tab's screen above the navigation bar. A focus scope,
+// so the control that had focus has it again when a pushed screen is closed.
+FocusScope {
     id: page
-    background: Rectangle { color: Theme.background }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.background
+    }
 
     HomeScreenState { id: home }
 

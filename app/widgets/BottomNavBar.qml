@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Mirelune
 
 // The home screen's tab bar: four items, the highlighted one blue.
@@ -34,7 +33,7 @@ Rectangle {
         anchors.fill: parent
         Repeater {
             model: bar.items
-            delegate: AbstractButton {
+            delegate: PlainButton {
                 id: item
                 required property int index
                 required property var modelData
@@ -45,31 +44,26 @@ Rectangle {
                 width: bar.width / bar.items.length
                 height: bar.height
                 text: modelData.label
-                checkable: false
                 checked: isSelected
                 Accessible.role: Accessible.PageTab
-                Accessible.name: text
                 Accessible.checked: isSelected
                 onClicked: bar.tap(index)
 
-                background: Item {}
-                contentItem: Item {
-                    Column {
-                        anchors.centerIn: parent
-                        spacing: 2
-                        Icon {
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            name: item.modelData.icon
-                            size: 28
-                            color: item.tint
-                        }
-                        Text {
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            text: item.text
-                            font.pixelSize: 12
-                            color: item.tint
-                            Accessible.ignored: true
-                        }
+                Column {
+                    anchors.centerIn: parent
+                    spacing: 2
+                    Icon {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        name: item.modelData.icon
+                        size: 28
+                        color: item.tint
+                    }
+                    Text {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: item.text
+                        font.pixelSize: 12
+                        color: item.tint
+                        Accessible.ignored: true
                     }
                 }
             }

@@ -1,6 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
-import QtQuick.Layouts
 import Mirelune
 
 // The branded header: logo tile, product name with slogan, and the bell button.
@@ -9,7 +7,7 @@ Rectangle {
     signal notificationTap()
 
     color: Theme.white
-    implicitHeight: row.implicitHeight + 10 + 16
+    implicitHeight: Math.max(tile.height, titles.implicitHeight, bell.height) + 10 + 16
     z: 1
 
     // Soft shadow below the band.
@@ -23,18 +21,19 @@ Rectangle {
         }
     }
 
-    RowLayout {
+    Item {
         id: row
         anchors.fill: parent
         anchors.leftMargin: 20
         anchors.rightMargin: 20
         anchors.topMargin: 10
         anchors.bottomMargin: 16
-        spacing: 0
 
         Item {
-            Layout.preferredWidth: 48
-            Layout.preferredHeight: 48
+            id: tile
+            anchors.verticalCenter: parent.verticalCenter
+            width: 48
+            height: 48
             SoftShadow {
                 anchors.fill: parent
                 radius: 14
@@ -50,13 +49,15 @@ Rectangle {
             }
         }
 
-        Item { Layout.preferredWidth: 14 }
-
-        ColumnLayout {
-            Layout.fillWidth: true
+        Column {
+            id: titles
+            anchors.left: tile.right
+            anchors.leftMargin: 14
+            anchors.right: bell.left
+            anchors.verticalCenter: parent.verticalCenter
             spacing: 2
             Text {
-                Layout.fillWidth: true
+                width: parent.width
                 text: "Mirelune"
                 font.pixelSize: 22
                 font.bold: true
@@ -66,7 +67,7 @@ Rectangle {
                 Accessible.name: text
             }
             Text {
-                Layout.fillWidth: true
+                width: parent.width
                 text: "不错过任何一个重要的日子 ✨"
                 font.pixelSize: 13
                 color: Theme.slogan
@@ -75,24 +76,24 @@ Rectangle {
             }
         }
 
-        AbstractButton {
+        PlainButton {
             id: bell
-            Layout.preferredWidth: 40
-            Layout.preferredHeight: 40
-            Accessible.name: "消息中心"
-            Accessible.role: Accessible.Button
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            width: 40
+            height: 40
+            text: "消息中心"
             onClicked: appBar.notificationTap()
-            background: Rectangle {
+            Rectangle {
+                anchors.fill: parent
                 radius: 12
                 color: Qt.rgba(Theme.brandStart.r, Theme.brandStart.g, Theme.brandStart.b, bell.down ? 0.2 : 0.1)
             }
-            contentItem: Item {
-                Icon {
-                    anchors.centerIn: parent
-                    name: "notifications_none"
-                    size: 24
-                    color: Theme.brandStart
-                }
+            Icon {
+                anchors.centerIn: parent
+                name: "notifications_none"
+                size: 24
+                color: Theme.brandStart
             }
         }
     }

@@ -1,0 +1,56 @@
+import QtQuick
+
+// A button on plain Qt Quick: a click, Space or the screen reader's press activates it, Tab
+// reaches it, and a mouse press gives it focus without showing the focus. Instances draw
+// themselves (down and visualFocus tell them how).
+Item {
+    id: control
+    property string text
+    property bool checked: false
+    readonly property bool down: mouse.pressed || keyDown
+    readonly property bool visualFocus: activeFocus && !focusByMouse
+    property bool keyDown: false
+    property bool focusByMouse: false
+    signal clicked()
+
+    implicitWidth: 40
+    implicitHeight: 40
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+    Accessible.focusable: true
+    Accessible.onPressAction: if (control.enabled) control.clicked()
+
+    onActiveFocusChanged: {
+        if (!activeFocus) {
+            focusByMouse = false
+            keyDown = false
+        }
+    }
+
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Space && !event.isAutoRepeat) {
+            control.keyDown = true
+            event.accepted = true
+        }
+    }
+    Keys.onReleased: (event) => {
+        if (event.key === Qt.Key_Space && !event.isAutoRepeat && control.keyDown) {
+            control.keyDown = false
+            event.accepted = true
+            control.clicked()
+        }
+    }
+
+    MouseArea {
+        id: mouse
+        anchors.fill: parent
+        onPressed: {
+            if (!control.activeFocus) {
+                control.focusByMouse = true
+                control.forceActiveFocus(Qt.MouseFocusReason)
+            }
+        }
+        onClicked: control.clicked()
+    }
+}
