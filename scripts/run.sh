@@ -91,9 +91,32 @@ private_keyring() {
   echo "The throwaway keyring did not start: this run keeps its session only until the client closes." >&2
 }
 
+secret_service_running() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true'
+}
+# A keyring of this user's that the desktop can open (GNOME Keyring or KWallet files).
+user_keyring_exists() {
+  local data=${XDG_DATA_HOME:-$HOME/.local/share}
+  compgen -G "$data/keyrings/*.keyring" >/dev/null || compgen -G "$data/kwalletd/*.kwl" >/dev/null
+}
+
 client=("$build/host/mirelune")
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || private_keyring
+  if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+    private_keyring
+  elif ! secret_service_running && ! user_keyring_exists; then
+    # Asked on this bus, a keyring daemon would start and open its own dialog to choose a password
+    # for a new keyring. The client gets a private bus with a throwaway keyring instead; screen
+    # readers still reach it through the desktop's accessibility bus.
+    if [ -z "${AT_SPI_BUS_ADDRESS:-}" ]; then
+      AT_SPI_BUS_ADDRESS=$(timeout 2 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+        org.a11y.Bus.GetAddress 2>/dev/null | sed -n 's/^ *string "\(.*\)"$/\1/p') || true
+      [ -z "$AT_SPI_BUS_ADDRESS" ] || export AT_SPI_BUS_ADDRESS
+    fi
+    echo "No keyring is set up for this user: the client keeps its session in a throwaway one, until it closes."
+    private_keyring
+  fi
   "${client[@]}" &
   pids+=($!)
   wait "${pids[-1]}" || true
