@@ -1,7 +1,9 @@
 import QtQuick
 
 // A cheap blurred shadow: a few widening translucent layers. Drawn by every renderer
-// (effects are not drawn offscreen) and costs nothing per frame.
+// (effects are not drawn offscreen) and costs nothing per frame. The layers are plain children,
+// not a Repeater's: a Repeater builds its own model and an object per layer, which made up much
+// of the cost of creating a card or a button that casts a shadow.
 Item {
     id: shadow
     property real radius: 0
@@ -11,17 +13,21 @@ Item {
     property real offsetX: 0
     property real offsetY: 0
     readonly property int layers: 5
+    readonly property color layerColor: Qt.rgba(color.r, color.g, color.b, strength / layers * 1.6)
 
-    Repeater {
-        model: shadow.layers
-        Rectangle {
-            readonly property real spread: (index + 1) * shadow.blur / (2 * shadow.layers)
-            x: shadow.offsetX - spread
-            y: shadow.offsetY - spread
-            width: shadow.width + 2 * spread
-            height: shadow.height + 2 * spread
-            radius: shadow.radius + spread
-            color: Qt.rgba(shadow.color.r, shadow.color.g, shadow.color.b, shadow.strength / shadow.layers * 1.6)
-        }
+    component Layer: Rectangle {
+        required property int index
+        readonly property real spread: (index + 1) * shadow.blur / (2 * shadow.layers)
+        x: shadow.offsetX - spread
+        y: shadow.offsetY - spread
+        width: shadow.width + 2 * spread
+        height: shadow.height + 2 * spread
+        radius: shadow.radius + spread
+        color: shadow.layerColor
     }
+    Layer { index: 0 }
+    Layer { index: 1 }
+    Layer { index: 2 }
+    Layer { index: 3 }
+    Layer { index: 4 }
 }
