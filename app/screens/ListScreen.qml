@@ -24,12 +24,14 @@ Page {
                 list.forceActiveFocus()
         }
         function onDeleteStateChanged() {
-            if (screenState.deleteDialogOpen && !deleteDialog.opened) {
-                deleteDialog.returnFocusTo = page.Window.activeFocusItem
-                deleteDialog.open()
+            if (screenState.deleteDialogOpen && !(page.deleteDialog && page.deleteDialog.opened)) {
+                if (!page.deleteDialog)
+                    page.deleteDialog = deleteDialogComponent.createObject(page)
+                page.deleteDialog.returnFocusTo = page.Window.activeFocusItem
+                page.deleteDialog.open()
             }
-            else if (!screenState.deleteDialogOpen && deleteDialog.opened)
-                deleteDialog.close()
+            else if (!screenState.deleteDialogOpen && page.deleteDialog && page.deleteDialog.opened)
+                page.deleteDialog.close()
         }
     }
 
@@ -300,86 +302,92 @@ Page {
         }
     }
 
-    Dialog {
-        id: deleteDialog
-        objectName: "deleteDialog"
-        parent: T.Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(320, page.width - 48)
-        modal: true
-        title: "删除事件"
-        closePolicy: screenState.deleting ? Popup.NoAutoClose : Popup.CloseOnEscape
-        // Where the keyboard was before the dialog; it goes back there when the dialog closes.
-        property Item returnFocusTo: null
-        onClosed: {
-            screenState.cancelDelete()
-            if (returnFocusTo)
-                returnFocusTo.forceActiveFocus()
-            returnFocusTo = null
-        }
-        padding: 24
-        topPadding: 12
-        bottomPadding: 4
-        onOpened: cancelButton.forceActiveFocus()
-
-        background: Rectangle {
-            radius: 14
-            color: Theme.white
-        }
-        header: Text {
-            text: deleteDialog.title
-            topPadding: 22
-            leftPadding: 24
-            font.pixelSize: 18
-            font.weight: Font.DemiBold
-            color: Theme.title
-            Accessible.role: Accessible.Heading
-            Accessible.name: text
-        }
-        contentItem: Text {
-            text: "确定要删除这个事件吗？"
-            font.pixelSize: 15
-            color: Theme.text
-            wrapMode: Text.Wrap
-            Accessible.name: text
-        }
-        footer: Row {
-            layoutDirection: Qt.RightToLeft
-            spacing: 8
-            padding: 16
-            rightPadding: 20
-            Button {
-                id: confirmButton
-                text: "删除"
-                flat: true
-                Accessible.name: text
-                font.pixelSize: 15
-                onClicked: screenState.confirmDelete()
-                Keys.onReturnPressed: clicked()
-                Keys.onEnterPressed: clicked()
-                contentItem: Text {
-                    text: confirmButton.text
-                    font: confirmButton.font
-                    color: Theme.deleteRed
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
+    // The delete confirmation, made the first time it is asked for: most visits to the tab never
+    // need it, and building a dialog with its buttons is a good part of the cost of opening the tab.
+    property Dialog deleteDialog: null
+    Component {
+        id: deleteDialogComponent
+        Dialog {
+            id: deleteDialog
+            objectName: "deleteDialog"
+            parent: T.Overlay.overlay
+            anchors.centerIn: parent
+            width: Math.min(320, page.width - 48)
+            modal: true
+            title: "删除事件"
+            closePolicy: screenState.deleting ? Popup.NoAutoClose : Popup.CloseOnEscape
+            // Where the keyboard was before the dialog; it goes back there when the dialog closes.
+            property Item returnFocusTo: null
+            onClosed: {
+                screenState.cancelDelete()
+                if (returnFocusTo)
+                    returnFocusTo.forceActiveFocus()
+                returnFocusTo = null
             }
-            Button {
-                id: cancelButton
-                text: "取消"
-                flat: true
+            padding: 24
+            topPadding: 12
+            bottomPadding: 4
+            onOpened: cancelButton.forceActiveFocus()
+
+            background: Rectangle {
+                radius: 14
+                color: Theme.white
+            }
+            header: Text {
+                text: deleteDialog.title
+                topPadding: 22
+                leftPadding: 24
+                font.pixelSize: 18
+                font.weight: Font.DemiBold
+                color: Theme.title
+                Accessible.role: Accessible.Heading
                 Accessible.name: text
+            }
+            contentItem: Text {
+                text: "确定要删除这个事件吗？"
                 font.pixelSize: 15
-                onClicked: screenState.cancelDelete()
-                Keys.onReturnPressed: clicked()
-                Keys.onEnterPressed: clicked()
-                contentItem: Text {
-                    text: cancelButton.text
-                    font: cancelButton.font
-                    color: Theme.dialogCancel
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
+                color: Theme.text
+                wrapMode: Text.Wrap
+                Accessible.name: text
+            }
+            footer: Row {
+                layoutDirection: Qt.RightToLeft
+                spacing: 8
+                padding: 16
+                rightPadding: 20
+                Button {
+                    id: confirmButton
+                    text: "删除"
+                    flat: true
+                    Accessible.name: text
+                    font.pixelSize: 15
+                    onClicked: screenState.confirmDelete()
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
+                    contentItem: Text {
+                        text: confirmButton.text
+                        font: confirmButton.font
+                        color: Theme.deleteRed
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                }
+                Button {
+                    id: cancelButton
+                    text: "取消"
+                    flat: true
+                    Accessible.name: text
+                    font.pixelSize: 15
+                    onClicked: screenState.cancelDelete()
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
+                    contentItem: Text {
+                        text: cancelButton.text
+                        font: cancelButton.font
+                        color: Theme.dialogCancel
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
                 }
             }
         }
