@@ -19,7 +19,6 @@
 #include <QPointer>
 #include <QQmlContext>
 #include <QQmlEngine>
-#include <QQuickStyle>
 #include <QQuickView>
 #include <QSignalBlocker>
 #include <QTranslator>
@@ -92,7 +91,9 @@ void mirelune_setup_application()
     QFont font(QStringLiteral("PingFang SC"));
     font.setPixelSize(14);
     QGuiApplication::setFont(font);
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    // The controls style by name, read when a screen first imports the controls: the library
+    // itself links no controls library, so a start whose first screen needs none loads none.
+    qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
     qml_register_types_Mirelune();
 }
 
