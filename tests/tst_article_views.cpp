@@ -106,14 +106,10 @@ private Q_SLOTS:
         session = std::make_unique<TestSession>(server);
         installedNavigator = std::make_unique<InstalledNavigator>();
         bars = std::make_unique<QSignalSpy>(&Services::messages(), &Messages::shown);
-        view = std::make_unique<QQuickView>();
-        const QSize size = qEnvironmentVariableIsSet("MIRELUNE_SHOT_HEIGHT")
-            ? QSize(400, qEnvironmentVariableIntValue("MIRELUNE_SHOT_HEIGHT"))
-            : QSize(400, 800);
-        view->resize(size);
-        mirelune_install_root(view.get());
-        view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        view = WindowInput::showRoot(qEnvironmentVariableIsSet("MIRELUNE_SHOT_HEIGHT")
+                                         ? QSize(400, qEnvironmentVariableIntValue("MIRELUNE_SHOT_HEIGHT"))
+                                         : QSize(400, 800));
+        QVERIFY(view);
     }
 
     void cleanupTestCase() { closeView(); }

@@ -171,11 +171,8 @@ private Q_SLOTS:
             lastColour = colour;
             lastDuration = ms;
         });
-        view = std::make_unique<QQuickView>();
-        view->resize(400, 800);
-        mirelune_install_root(view.get());
-        view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        view = WindowInput::showRoot();
+        QVERIFY(view);
         Services::navigator()->start(QStringLiteral("/login"));
         QTRY_COMPARE(Services::navigator()->current(), QStringLiteral("LoginScreen"));
         // Signed in once the root stands on the login screen: a root started signed in would

@@ -188,11 +188,8 @@ private Q_SLOTS:
         server.on("GET", "/api/event/getActive/page", listPage);
         ScreenScripts::answer(server, "GET", "/api/event/get/1", 200, kDetail);
         ScreenScripts::answer(server, "GET", "/api/event/1/reminder-records", 200, kRecords);
-        view = std::make_unique<QQuickView>();
-        view->resize(400, 800);
-        mirelune_install_root(view.get());
-        view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        view = WindowInput::showRoot();
+        QVERIFY(view);
     }
 
     void cleanup() { Clock::pin(std::nullopt); }

@@ -138,11 +138,8 @@ private Q_SLOTS:
         closeView();
         session = std::make_unique<TestSession>(server);
         navigator = std::make_unique<InstalledNavigator>();
-        view = std::make_unique<QQuickView>();
-        view->resize(400, 800);
-        mirelune_install_root(view.get());
-        view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        view = WindowInput::showRoot();
+        QVERIFY(view);
         showHomeSignedIn();
     }
 

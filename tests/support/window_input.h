@@ -1,15 +1,18 @@
 #pragma once
 // What the QML tests share: a private runtime directory made before Qt starts (Qt warns when it
-// has to make one up itself, and every warning fails a QML test), and a user's input on a window:
-// a click on an item, typed text, where the keyboard focus is, and screenshots when asked for.
-// Include it from one file of a test executable.
+// has to make one up itself, and every warning fails a QML test), the client's root in a shown
+// window, and a user's input on it: a click on an item, typed text, where the keyboard focus is,
+// and screenshots when asked for. Include it from one file of a test executable.
 #include "accessible_items.h"
+#include "main.h"
 
 #include <QDir>
 #include <QFile>
 #include <QQuickItem>
+#include <QQuickView>
 #include <QQuickWindow>
 #include <QTest>
+#include <memory>
 
 inline void privateRuntimeDir()
 {
@@ -23,6 +26,19 @@ inline void privateRuntimeDir()
 Q_CONSTRUCTOR_FUNCTION(privateRuntimeDir)
 
 namespace WindowInput {
+
+// The root installed into a new window of that size, shown and exposed, over the services
+// installed now: make it after them and drop it before them. Null when the window never showed.
+inline std::unique_ptr<QQuickView> showRoot(const QSize &size = QSize(400, 800))
+{
+    auto view = std::make_unique<QQuickView>();
+    view->resize(size);
+    mirelune_install_root(view.get());
+    view->show();
+    if (!QTest::qWaitForWindowExposed(view.get()))
+        return nullptr;
+    return view;
+}
 
 // A left click on the item's centre; false when there is no item.
 inline bool click(QQuickWindow *window, QQuickItem *item)
