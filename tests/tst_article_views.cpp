@@ -58,22 +58,12 @@ class ArticleViewsTest : public QObject
         session.reset();
     }
 
-    QQuickItem *find(const QString &name) const
-    {
-        const QList<QQuickItem *> found = A11y::shownNamed(view->contentItem(), name);
-        return found.isEmpty() ? nullptr : found.constLast();
-    }
+    QQuickItem *find(const QString &name) const { return A11y::lastShownNamed(view->contentItem(), name); }
     bool click(const QString &name) { return WindowInput::click(view.get(), find(name)); }
     // Tab until the named control has the focus; false after too many presses.
     bool tabTo(const QString &name)
     {
-        for (int i = 0; i < 30; ++i) {
-            QQuickItem *item = find(name);
-            if (item && item->hasActiveFocus())
-                return true;
-            QTest::keyClick(view.get(), Qt::Key_Tab);
-        }
-        return false;
+        return WindowInput::tabTo(view.get(), [this, name] { return find(name); }, 30);
     }
     void typeText(const char *text)
     {

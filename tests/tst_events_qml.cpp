@@ -105,11 +105,7 @@ class EventsQmlTest : public QObject
         return A11y::shownNamed(under ? under : view->contentItem(), name);
     }
 
-    QQuickItem *find(const QString &name) const
-    {
-        const QList<QQuickItem *> found = all(name);
-        return found.isEmpty() ? nullptr : found.constLast();
-    }
+    QQuickItem *find(const QString &name) const { return A11y::lastShownNamed(view->contentItem(), name); }
 
     // Only the part of the item the user can see counts: inside the list's viewport.
     bool onScreen(QQuickItem *item) const

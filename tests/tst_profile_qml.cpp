@@ -61,24 +61,14 @@ class ProfileQmlTest : public QObject
         return A11y::shownNamed(view->contentItem(), name);
     }
 
-    QQuickItem *find(const QString &name) const
-    {
-        const QList<QQuickItem *> found = all(name);
-        return found.isEmpty() ? nullptr : found.constLast();
-    }
+    QQuickItem *find(const QString &name) const { return A11y::lastShownNamed(view->contentItem(), name); }
 
     bool click(const QString &name) { return WindowInput::click(view.get(), find(name)); }
 
     // Focus by keyboard: Tab until the named control has it.
     bool tabTo(const QString &name)
     {
-        for (int i = 0; i < 40; ++i) {
-            QQuickItem *item = find(name);
-            if (item && item->hasActiveFocus())
-                return true;
-            QTest::keyClick(view.get(), Qt::Key_Tab);
-        }
-        return false;
+        return WindowInput::tabTo(view.get(), [this, name] { return find(name); });
     }
 
     void typeText(const QString &text) { WindowInput::typeText(view.get(), text); }

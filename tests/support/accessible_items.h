@@ -49,4 +49,12 @@ inline QList<QQuickItem *> shownNamed(QQuickItem *root, const QString &name,
     return found;
 }
 
+// The last shown item under root with that accessible name (the topmost screen's, as screens
+// stack in tree order), or null.
+inline QQuickItem *lastShownNamed(QQuickItem *root, const QString &name)
+{
+    const QList<QQuickItem *> found = shownNamed(root, name);
+    return found.isEmpty() ? nullptr : found.constLast();
+}
+
 } // namespace A11y

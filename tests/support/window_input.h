@@ -12,6 +12,7 @@
 #include <QQuickView>
 #include <QQuickWindow>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 inline void privateRuntimeDir()
@@ -48,6 +49,18 @@ inline bool click(QQuickWindow *window, QQuickItem *item)
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
     return true;
+}
+
+// Presses Tab until the item target finds has the keyboard focus; false after presses presses.
+inline bool tabTo(QQuickWindow *window, const std::function<QQuickItem *()> &target, int presses = 40)
+{
+    for (int i = 0; i < presses; ++i) {
+        QQuickItem *item = target();
+        if (item && item->hasActiveFocus())
+            return true;
+        QTest::keyClick(window, Qt::Key_Tab);
+    }
+    return false;
 }
 
 // Text as key presses carrying it, so CJK characters reach the focused field too.
