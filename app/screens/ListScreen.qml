@@ -75,12 +75,28 @@ Page {
         boundsBehavior: Flickable.StopAtBounds
         clip: true
 
+        // One shadow, under the selected button: the others cast none.
+        SoftShadow {
+            readonly property Item chip: chipButtons.count > 0 ? chipButtons.itemAt(screenState.selectedFilter) : null
+            visible: chip !== null
+            x: chipRow.x + (chip ? chip.x : 0)
+            y: chipRow.y + (chip ? chip.y : 0)
+            width: chip ? chip.width : 0
+            height: chip ? chip.height : 0
+            radius: 8
+            color: chip ? chip.modelData.color : "transparent"
+            strength: 0.25
+            blur: 6
+            offsetY: 2
+        }
+
         Row {
             id: chipRow
             x: 16
             y: 12
             spacing: 10
             Repeater {
+                id: chipButtons
                 model: screenState.filters
                 AbstractButton {
                     id: chip
@@ -109,23 +125,11 @@ Page {
                             chips.contentX = right - chips.width
                     }
 
-                    background: Item {
-                        SoftShadow {
-                            anchors.fill: parent
-                            visible: chip.selected
-                            radius: 8
-                            color: chip.modelData.color
-                            strength: 0.25
-                            blur: 6
-                            offsetY: 2
-                        }
-                        Rectangle {
-                            anchors.fill: parent
-                            radius: 8
-                            color: chip.selected ? chip.modelData.color : Theme.white
-                            border.width: chip.visualFocus ? 2 : 0
-                            border.color: Theme.cardFocus
-                        }
+                    background: Rectangle {
+                        radius: 8
+                        color: chip.selected ? chip.modelData.color : Theme.white
+                        border.width: chip.visualFocus ? 2 : 0
+                        border.color: Theme.cardFocus
                     }
                     contentItem: Text {
                         id: chipText
