@@ -7,6 +7,7 @@ mirelune_add_test(tst_date_formatter ${CMAKE_CURRENT_LIST_DIR}/tst_date_formatte
 mirelune_add_test(tst_reminder_record ${CMAKE_CURRENT_LIST_DIR}/tst_reminder_record.cpp)
 mirelune_add_test(tst_usage_record ${CMAKE_CURRENT_LIST_DIR}/tst_usage_record.cpp)
 mirelune_add_test(tst_iso_date_time ${CMAKE_CURRENT_LIST_DIR}/tst_iso_date_time.cpp)
+mirelune_add_test(tst_json_document ${CMAKE_CURRENT_LIST_DIR}/tst_json_document.cpp)
 mirelune_add_test(tst_api_events ${CMAKE_CURRENT_LIST_DIR}/tst_api_events.cpp)
 mirelune_add_test(tst_api_content ${CMAKE_CURRENT_LIST_DIR}/tst_api_content.cpp)
 
