@@ -34,7 +34,7 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 status=0
 pids=()
 names=()
-for target in fuzz_event fuzz_reminder_record fuzz_usage_response fuzz_jwt fuzz_html; do
+for target in fuzz_event fuzz_reminder_record fuzz_usage_response fuzz_json_document fuzz_jwt fuzz_html; do
   [ -x "$build/$target" ] || { echo "fuzz: $target not built (its source is absent), skipped"; continue; }
   seeds="$here/tests/fuzz/seeds/${target#fuzz_}"
   corpus="$build/corpus/$target"

@@ -1,5 +1,5 @@
 #pragma once
-// Strict readers for the members of one JSON object, shared by the event-data records.
+// Strict readers for the members of one decoded JSON object, shared by the event-data records.
 // One pass over the object files each declared member under its index; the record then
 // reads its fields by index (an enum in the order of its key set).
 // Absent and null read alike; a member of another kind raises Failure (kind Format)
@@ -7,11 +7,13 @@
 #include "failure.h"
 #include "iso_date_time.h"
 #include "json.h"
+#include "json_document.h"
 
 #include <QString>
 #include <QVariant>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -75,23 +77,22 @@ class Reader
 {
 public:
     // what: the record's name in messages ("事件", "提醒记录", ...); keys: the members read.
-    Reader(const Json &object, const char *what, const KeySet<N> &keys)
+    Reader(JsonValue object, const char *what, const KeySet<N> &keys)
         : m_what(what)
         , m_keys(keys)
     {
-        if (!object.is_object())
+        if (!object.isObject())
             throw Failure(QStringLiteral("%1数据格式错误: 不是JSON对象").arg(QString::fromUtf8(what)), Failure::Kind::Format);
-        for (auto it = object.begin(); it != object.end(); ++it) {
-            if (it->is_null())
-                continue;
-            const size_t i = m_keys.find(it.key());
+        // Of several members with one key the last counts, a null one too.
+        for (const JsonValue::Members::Member m : object.members()) {
+            const size_t i = m_keys.find(m.key);
             if (i < N)
-                m_values[i] = &*it;
+                m_values[i] = m.value;
         }
     }
 
     // nullptr when the member is absent or null.
-    const Json *find(size_t key) const { return m_values[key]; }
+    const JsonValue *find(size_t key) const { return m_values[key].isNull() ? nullptr : &m_values[key]; }
 
     [[noreturn]] void fail(size_t key, const char *problem) const
     {
@@ -105,18 +106,17 @@ public:
     // A JSON integer (no fraction) within 64 bits.
     std::optional<qint64> integer(size_t key) const
     {
-        const Json *v = find(key);
+        const JsonValue *v = find(key);
         if (!v)
             return std::nullopt;
-        if (v->is_number_unsigned()) {
-            const auto u = v->template get<std::uint64_t>();
-            if (u > std::uint64_t(std::numeric_limits<qint64>::max()))
+        switch (v->type()) {
+        case JsonValue::Type::Integer: return v->int64();
+        case JsonValue::Type::Unsigned:
+            if (v->uint64() > std::uint64_t(std::numeric_limits<qint64>::max()))
                 fail(key, "超出整数范围");
-            return qint64(u);
+            return qint64(v->uint64());
+        default: fail(key, "不是整数");
         }
-        if (!v->is_number_integer())
-            fail(key, "不是整数");
-        return v->template get<qint64>();
     }
 
     qint64 requiredInteger(size_t key) const
@@ -129,69 +129,71 @@ public:
     // Any JSON number, cut to its integer part; beyond 64 bits it saturates.
     std::optional<qint64> truncatedNumber(size_t key) const
     {
-        const Json *v = find(key);
+        const JsonValue *v = find(key);
         if (!v)
             return std::nullopt;
-        if (v->is_number_unsigned()) {
-            const auto u = v->template get<std::uint64_t>();
+        switch (v->type()) {
+        case JsonValue::Type::Integer: return v->int64();
+        case JsonValue::Type::Unsigned: {
+            const std::uint64_t u = v->uint64();
             return u > std::uint64_t(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max() : qint64(u);
         }
-        if (v->is_number_integer())
-            return v->template get<qint64>();
-        if (!v->is_number_float())
-            fail(key, "不是数字");
-        const double d = std::trunc(v->template get<double>());
-        // 2^63 is exactly representable; anything at or beyond it would overflow the cast.
-        if (d >= 9223372036854775808.0)
-            return std::numeric_limits<qint64>::max();
-        if (d < -9223372036854775808.0)
-            return std::numeric_limits<qint64>::min();
-        return qint64(d);
+        case JsonValue::Type::Float: {
+            const double d = std::trunc(v->float64());
+            // 2^63 is exactly representable; anything at or beyond it would overflow the cast.
+            if (d >= 9223372036854775808.0)
+                return std::numeric_limits<qint64>::max();
+            if (d < -9223372036854775808.0)
+                return std::numeric_limits<qint64>::min();
+            return qint64(d);
+        }
+        default: fail(key, "不是数字");
+        }
     }
 
     std::optional<QString> text(size_t key) const
     {
-        const Json *v = find(key);
+        const JsonValue *v = find(key);
         if (!v)
             return std::nullopt;
-        if (!v->is_string())
+        if (!v->isString())
             fail(key, "不是文本");
-        return fromStd(v->template get_ref<const std::string &>());
+        return v->text();
     }
 
     std::optional<bool> boolean(size_t key) const
     {
-        const Json *v = find(key);
+        const JsonValue *v = find(key);
         if (!v)
             return std::nullopt;
-        if (!v->is_boolean())
+        if (!v->isBoolean())
             fail(key, "不是布尔值");
-        return v->template get<bool>();
+        return v->boolean();
     }
 
     std::optional<IsoDateTime> dateTime(size_t key) const
     {
-        const Json *v = find(key);
+        const JsonValue *v = find(key);
         if (!v)
             return std::nullopt;
-        if (!v->is_string())
+        if (!v->isString())
             fail(key, "不是文本");
-        auto moment = IsoDateTime::parse(std::string_view(v->template get_ref<const std::string &>()));
+        auto moment = IsoDateTime::parse(v->string());
         if (!moment)
             fail(key, "不是有效的日期时间");
         return moment;
     }
 
     // An array whose elements are all objects.
-    const Json *arrayOfObjects(size_t key) const
+    const JsonValue *arrayOfObjects(size_t key) const
     {
-        const Json *v = find(key);
+        const JsonValue *v = find(key);
         if (!v)
             return nullptr;
-        if (!v->is_array())
+        if (!v->isArray())
             fail(key, "不是数组");
-        for (const Json &element : *v) {
-            if (!element.is_object())
+        for (const JsonValue element : v->elements()) {
+            if (!element.isObject())
                 fail(key, "的元素不是对象");
         }
         return v;
@@ -200,7 +202,7 @@ public:
 private:
     const char *m_what;
     const KeySet<N> &m_keys;
-    std::array<const Json *, N> m_values{};
+    std::array<JsonValue, N> m_values{};
 };
 
 template<typename T>

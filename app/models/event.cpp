@@ -8,7 +8,6 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <array>
-#include <iterator>
 #include <cerrno>
 #include <ctime>
 
@@ -122,6 +121,11 @@ ReminderType reminderTypeFromName(const QString &name)
 
 ReminderConfig ReminderConfig::fromJson(const Json &json)
 {
+    return fromJson(JsonDocument::from(json).root());
+}
+
+ReminderConfig ReminderConfig::fromJson(const JsonValue &json)
+{
     const Reader r(json, "提醒配置", kConfigKeys);
     ReminderConfig c;
     c.id = r.integer(cId);
@@ -131,8 +135,8 @@ ReminderConfig ReminderConfig::fromJson(const Json &json)
     c.reminderOrder = r.integer(cReminderOrder);
     // Any JSON value is compared by its text: a number or "WECHAT" names no channel,
     // and no text but a string can equal a name.
-    if (const Json *type = r.find(cType); type && type->is_string()) {
-        const std::string &name = type->get_ref<const std::string &>();
+    if (const JsonValue *type = r.find(cType); type && type->isString()) {
+        const std::string_view name = type->string();
         for (ReminderType t : kReminderTypes) {
             if (name == kReminderTypeNames[size_t(t)]) {
                 c.type = t;
@@ -248,15 +252,15 @@ QDateTime Event::readingMoment()
 
 Event Event::fromJson(const Json &json, const QDateTime &now)
 {
-    return read(json, now, false);
+    return fromJson(JsonDocument::from(json).root(), now);
 }
 
 Event Event::fromJson(Json &&json, const QDateTime &now)
 {
-    return read(json, now, true);
+    return fromJson(JsonDocument::from(json).root(), now);
 }
 
-Event Event::read(const Json &json, const QDateTime &now, bool owned)
+Event Event::fromJson(const JsonValue &json, const QDateTime &now)
 {
     const Reader r(json, "事件", kEventKeys);
     Event e;
@@ -280,21 +284,20 @@ Event Event::read(const Json &json, const QDateTime &now, bool owned)
     e.nextReminderDate = r.dateTime(eNextReminderDate);
     e.createdAt = r.dateTime(eCreatedAt);
     e.updatedAt = r.dateTime(eUpdatedAt);
-    if (const Json *configs = r.arrayOfObjects(eReminderConfigs)) {
+    if (const JsonValue *configs = r.arrayOfObjects(eReminderConfigs)) {
         QList<ReminderConfig> list;
-        list.reserve(qsizetype(configs->size()));
-        for (const Json &c : *configs)
+        list.reserve(configs->size());
+        for (const JsonValue c : configs->elements())
             list.append(ReminderConfig::fromJson(c));
         e.reminderConfigs = std::move(list);
     }
-    if (const Json *custom = r.arrayOfObjects(eCustomDataList)) {
-        // The entries are kept as they came; from a document we own they move instead of copying.
-        if (owned) {
-            Json &entries = const_cast<Json &>(*custom);
-            e.customDataList = QList<Json>(std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
-        } else {
-            e.customDataList = QList<Json>(custom->begin(), custom->end());
-        }
+    if (const JsonValue *custom = r.arrayOfObjects(eCustomDataList)) {
+        // Kept as they came, in their key order: the form writes them back.
+        QList<Json> entries;
+        entries.reserve(custom->size());
+        for (const JsonValue entry : custom->elements())
+            entries.append(entry.toJson());
+        e.customDataList = std::move(entries);
     }
 
     // A date without its year stands for 1 January of this year, whatever its month and day.

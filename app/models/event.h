@@ -4,6 +4,7 @@
 #include "event_date.h"
 #include "iso_date_time.h"
 #include "json.h"
+#include "json_document.h"
 
 #include <QColor>
 #include <QDate>
@@ -53,6 +54,7 @@ public:
     std::optional<qint64> sendWechat;
 
     // Raises Failure (kind Format) when a member has the wrong kind.
+    static ReminderConfig fromJson(const JsonValue &json);
     static ReminderConfig fromJson(const Json &json);
     // "id", "eventId", "reminderDays", "reminderTime", "reminderOrder", "type"; no send flags.
     Json toJson() const;
@@ -165,11 +167,12 @@ public:
     std::optional<QList<ReminderConfig>> reminderConfigs;
     std::optional<QList<Json>> customDataList; // objects, taken over unchanged
 
-    // Raises Failure (kind Format) when a member has the wrong kind; "now" comes from Clock.
+    // Raises Failure (kind Format) when a member has the wrong kind. "now" (Clock's, unless given)
+    // decides daysUntil; the events of one page share one moment.
+    static Event fromJson(const JsonValue &json, const QDateTime &now);
+    // The same from an ordered Json, read through a decoded copy of it.
     static Event fromJson(const Json &json);
-    // The same with "now" given: the events of one page share one moment.
     static Event fromJson(const Json &json, const QDateTime &now);
-    // The same from a document the caller gives up: its custom entries are moved, not copied.
     static Event fromJson(Json &&json, const QDateTime &now);
     // Clock::now() at its current UTC offset: the same local date and moment, but reading
     // its moment again costs no time-zone conversion. For reading many events at once.
@@ -206,8 +209,6 @@ public:
     // null, or a list of maps ("dataKey", "dataValue", ...).
     QVariant customDataListValue() const;
 
-private:
-    static Event read(const Json &json, const QDateTime &now, bool owned);
 };
 
 // One page of the event list.

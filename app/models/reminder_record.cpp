@@ -38,6 +38,11 @@ Channel channelOf(const QString &reminderType)
 
 ReminderRecord ReminderRecord::fromJson(const Json &json)
 {
+    return fromJson(JsonDocument::from(json).root());
+}
+
+ReminderRecord ReminderRecord::fromJson(const JsonValue &json)
+{
     const Reader r(json, "提醒记录", kKeys);
     ReminderRecord rec;
     rec.id = r.truncatedNumber(kId).value_or(0);

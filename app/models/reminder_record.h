@@ -2,6 +2,7 @@
 // One delivery record of a reminder, with the texts, colours and icons the detail screen shows.
 #include "mirelune_export.h"
 #include "json.h"
+#include "json_document.h"
 
 #include <QColor>
 #include <QObject>
@@ -62,6 +63,7 @@ public:
     std::optional<QString> updatedAt;
 
     // Numbers may carry a fraction (cut off); a number given as text raises Failure (kind Format).
+    static ReminderRecord fromJson(const JsonValue &json);
     static ReminderRecord fromJson(const Json &json);
     // All 19 members in field order; absent optionals as null.
     Json toJson() const;

@@ -25,6 +25,11 @@ QColor usageTypeColor(UsageType type)
 
 UsageRecord UsageRecord::fromJson(const Json &json)
 {
+    return fromJson(JsonDocument::from(json).root());
+}
+
+UsageRecord UsageRecord::fromJson(const JsonValue &json)
+{
     const Reader r(json, "使用记录", kRecordKeys);
     UsageRecord rec;
     rec.id = r.integer(rId).value_or(0);
@@ -110,11 +115,16 @@ QVariant UsageRecord::statusMessageValue() const { return variantOf(statusMessag
 
 UsageResponse UsageResponse::fromJson(const Json &json)
 {
+    return fromJson(JsonDocument::from(json).root());
+}
+
+UsageResponse UsageResponse::fromJson(const JsonValue &json)
+{
     const Reader r(json, "使用记录分页", kPageKeys);
     UsageResponse page;
-    if (const Json *content = r.arrayOfObjects(pContent)) {
-        page.content.reserve(qsizetype(content->size()));
-        for (const Json &element : *content)
+    if (const JsonValue *content = r.arrayOfObjects(pContent)) {
+        page.content.reserve(content->size());
+        for (const JsonValue element : content->elements())
             page.content.append(UsageRecord::fromJson(element));
     }
     page.page = r.integer(pPage).value_or(0);

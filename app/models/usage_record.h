@@ -3,6 +3,7 @@
 #include "mirelune_export.h"
 #include "iso_date_time.h"
 #include "json.h"
+#include "json_document.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -53,6 +54,7 @@ public:
     std::optional<IsoDateTime> createdAt;
 
     // Raises Failure (kind Format) for a member of the wrong kind or a date-time that does not parse.
+    static UsageRecord fromJson(const JsonValue &json);
     static UsageRecord fromJson(const Json &json);
     Json toJson() const;
 
@@ -93,6 +95,7 @@ public:
     bool hasNext = false;
 
     // "size", "totalPages" and "hasPrevious" are checked for their kind but not kept.
+    static UsageResponse fromJson(const JsonValue &json);
     static UsageResponse fromJson(const Json &json);
     QVariantList contentValue() const;
 };
