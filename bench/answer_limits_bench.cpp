@@ -31,7 +31,7 @@ HttpResponse arrived(const HttpResponse &raw)
     HttpResponse r = raw;
     if (r.body.size() >= HttpResponse::kDecodeOffThreadBytes) {
         HttpResponse::Decoded d;
-        d.json = parseJson(r.text(), &d.error);
+        d.json = raw.takeDocument(&d.error);
         r.decoded = std::make_shared<HttpResponse::Decoded>(std::move(d));
     }
     return r;
@@ -105,19 +105,17 @@ int main(int argc, char **argv)
         body += "],\"hasNext\":true,\"totalElements\":1000}";
         const HttpResponse r = answer(body);
         report("event page, 1 MB: 100 events with custom entries: records", uiMillis(r, [](const HttpResponse &a) {
-                   Json data = ApiService::handleResponse(a);
-                   for (Json &e : data["content"])
-                       (void)Event::fromJson(std::move(e));
+                   (void)ApiService::readEventPage(ApiService::handleResponse(a).root());
                }));
     }
     // 1 MB of tiny items: the parse the item bound comes after.
     {
         const HttpResponse r = answer(filled(limits.pageBytes, "{\"content\":[", "{},", "{}]}"));
         report("event page, 1 MB of {} items: refused", uiMillis(r, [](const HttpResponse &a) {
-                   const Json data = ApiService::handleResponse(a);
-                   (void)data.size();
+                   const JsonDocument data = ApiService::handleResponse(a);
+                   (void)data.root().size();
                }));
-        report("  (its decode on the worker thread)", medianMillis([&] { (void)parseJson(r.text()); }));
+        report("  (its decode on the worker thread)", medianMillis([&] { (void)r.takeDocument(); }));
     }
     // 1 MB of nesting within the bound.
     {
@@ -129,11 +127,11 @@ int main(int argc, char **argv)
         const HttpResponse r = answer(filled(limits.documentBytes, R"({"code":0,"data":{"info":{"id":1,"content":")",
                                              "<p>生日提醒的使用说明。</p>", R"("}}})"));
         report("article, 4 MB HTML text: the article handed over", uiMillis(r, [](const HttpResponse &a) { (void)decodeJson(a); }));
-        report("  (its decode on the worker thread)", medianMillis([&] { (void)parseJson(r.text()); }));
+        report("  (its decode on the worker thread)", medianMillis([&] { (void)r.takeDocument(); }));
         const HttpResponse n = answer(filled(limits.documentBytes, R"({"code":0,"data":{"info":{"x":[)", "0,", R"(0]}}})"));
         report("article, 4 MB of numbers: handed over and dropped", uiMillis(n, [](const HttpResponse &a) { (void)decodeJson(a); }));
         const Json doc = decodeJson(answer(filled(limits.documentBytes, R"({"data":{"info":{"content":")",
-                                                    "<p>生日提醒的使用说明。</p>", R"("}}})")));
+                                                    "<p>生日提醒的使用说明。</p>", R"("}}})"))).root().toJson();
         report("terms, 4 MB HTML: text for the dialog (capped)", medianMillis([&] { (void)TermsDialogState::plainContent(doc); }));
     }
     // A 1 MB error page (the most a page answer holds): the message shown and the console line.

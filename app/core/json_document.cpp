@@ -136,6 +136,11 @@ std::optional<JsonDocument> JsonDocument::decode(std::string_view utf8, QString 
     return std::nullopt;
 }
 
+bool JsonDocument::isUtf8(std::string_view bytes)
+{
+    return simdjson::validate_utf8(bytes.data(), bytes.size());
+}
+
 JsonDocument JsonDocument::from(const Json &json)
 {
     const std::string text = json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

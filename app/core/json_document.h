@@ -263,6 +263,8 @@ public:
     // above or nests deeper than maxDepth.
     static std::optional<JsonDocument> parse(std::string_view utf8, QString *error = nullptr,
                                              int maxDepth = kMaxJsonDepth);
+    // Whether the bytes are valid UTF-8 (no surrogates, nothing beyond U+10FFFF, no overlong forms).
+    static bool isUtf8(std::string_view bytes);
     // A document holding the same value as an ordered Json (for readers given one); its nesting is
     // not limited.
     static JsonDocument from(const Json &json);

@@ -57,7 +57,7 @@ QCoro::Task<HttpResponse> ApiService::makeRequest(RequestSender send)
     co_return retried ? *retried : response;
 }
 
-Json ApiService::handleResponse(const HttpResponse &response)
+JsonDocument ApiService::handleResponse(const HttpResponse &response)
 {
     const int status = response.statusCode;
     if (status == 200)
@@ -67,10 +67,10 @@ Json ApiService::handleResponse(const HttpResponse &response)
     if (status == 403)
         throw Failure(QStringLiteral("没有权限执行此操作"));
 
-    if (const auto json = response.takeJson()) {
-        if (json->is_object()) {
-            if (const auto message = messageMember(*json))
-                throw Failure(shownExcerpt(*message));
+    if (const auto doc = response.takeDocument()) {
+        if (const JsonValue body = doc->root(); body.isObject()) {
+            if (const auto message = body.find("message"); message && !message->isNull())
+                throw Failure(shownExcerpt(message->isString() ? message->text() : jsonText(message->toJson())));
             throw Failure(QStringLiteral("请求失败: %1").arg(status));
         }
     }
@@ -101,7 +101,7 @@ QCoro::Task<Json> ApiService::request(QByteArray method, QUrl url, std::optional
 {
     RequestSender send = sender(std::move(method), std::move(url), body ? std::optional(jsonBytes(*body)) : std::nullopt);
     const HttpResponse response = co_await makeRequest(std::move(send));
-    co_return handleResponse(response);
+    co_return handleResponse(response).root().toJson();
 }
 
 QCoro::Task<Json> ApiService::requestDirect(QByteArray method, QUrl url, std::optional<Json> body)
@@ -109,5 +109,5 @@ QCoro::Task<Json> ApiService::requestDirect(QByteArray method, QUrl url, std::op
     const HeaderMap headers = co_await getHeaders();
     RequestSender send = sender(std::move(method), std::move(url), body ? std::optional(jsonBytes(*body)) : std::nullopt);
     const HttpResponse response = co_await send(headers);
-    co_return handleResponse(response);
+    co_return handleResponse(response).root().toJson();
 }

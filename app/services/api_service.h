@@ -26,8 +26,9 @@ public:
     // Sends through send; a 401 gets one token refresh and one retry.
     static QCoro::Task<HttpResponse> makeRequest(RequestSender send);
     // 200 → decoded JSON; anything else → Failure with the backend's or our message.
-    static Json handleResponse(const HttpResponse &response);
-    // One request with the given method/path/body through makeRequest, then handleResponse.
+    static JsonDocument handleResponse(const HttpResponse &response);
+    // One request with the given method/path/body through makeRequest, then handleResponse; the
+    // answer as an ordered Json.
     static QCoro::Task<Json> request(QByteArray method, QUrl url, std::optional<Json> body = std::nullopt);
     // Same, sent once with getHeaders() and no 401 retry.
     static QCoro::Task<Json> requestDirect(QByteArray method, QUrl url, std::optional<Json> body = std::nullopt);
@@ -49,6 +50,9 @@ public:
 
     // More items than this on one page of 10 is not an answer to what was asked.
     static constexpr int kMaxItemsPerPage = 100;
+    // A page of the event list from its decoded answer: {"content": [...], "hasNext", "totalElements"}
+    // or a bare array of events. Raises Failure (kind Format) for another shape.
+    static EventListPage readEventPage(const JsonValue &data);
 
     // ---- operations (events, calendar, profile, logs, users, feedback, articles) ----
     // (declared below this line by the event-data work)

@@ -55,9 +55,10 @@ QCoro::Task<UsageResponse> usagePage(QString path, int page, QString errorLine, 
                                                    {QStringLiteral("size"), QString::number(kPageSize)}});
         ApiService::RequestSender send = ApiService::sender("GET", target);
         const HttpResponse response = co_await ApiService::makeRequest(std::move(send));
-        const Json data = ApiService::handleResponse(response);
-        const auto content = data.is_object() ? data.find("content") : data.end();
-        if (content != data.end() && content->is_array() && content->size() > size_t(ApiService::kMaxItemsPerPage))
+        const JsonDocument doc = ApiService::handleResponse(response);
+        const JsonValue data = doc.root();
+        const auto content = data.find("content");
+        if (content && content->isArray() && content->size() > ApiService::kMaxItemsPerPage)
             wrongShape(QStringLiteral("条目数量 %1 远超请求的数量").arg(content->size()));
         co_return UsageResponse::fromJson(data);
     };
@@ -76,7 +77,7 @@ QCoro::Task<User> ApiService::updateUserProfile(QString username, QString email)
         const HttpResponse response = co_await makeRequest(std::move(send));
         console(QStringLiteral("更新用户资料响应状态码: %1").arg(response.statusCode));
         console(QStringLiteral("更新用户资料响应内容: ") + bodyText(response));
-        const Json data = handleResponse(response);
+        const Json data = handleResponse(response).root().toJson();
         if (!data.is_object())
             wrongShape(QStringLiteral("不是JSON对象"));
         co_return User::fromJson(data);
@@ -154,7 +155,7 @@ QCoro::Task<Json> ApiService::submitFeedback(std::optional<QString> contact, QSt
         body["contact"] = contact ? Json(toStd(*contact)) : Json(nullptr);
         RequestSender send = sender("POST", url(QStringLiteral("/api/feedback")), jsonBytes(body));
         const HttpResponse response = co_await makeRequest(std::move(send));
-        const Json data = handleResponse(response);
+        const Json data = handleResponse(response).root().toJson();
         if (data.is_object() && data.contains("data")) {
             const Json &inner = data["data"];
             if (inner.is_null())

@@ -2,6 +2,7 @@
 #include "api_service.h"
 
 #include "auth_service.h"
+#include "clock.h"
 #include "console.h"
 #include "failure.h"
 #include "services.h"
@@ -37,17 +38,17 @@ QString bodyText(const HttpResponse &response)
 // More events than one day of a calendar can hold in any real account.
 constexpr qsizetype kMaxEventsPerDay = 1000;
 
-// The events of a decoded answer we own: their entries move into the records. An answer with far
-// more events than asked for is refused before any record is built.
-QList<Event> eventsOf(Json &array, qsizetype maxItems = ApiService::kMaxItemsPerPage)
+// The events of a decoded array. An answer with far more events than asked for is refused before
+// any record is built.
+QList<Event> eventsOf(const JsonValue &array, qsizetype maxItems = ApiService::kMaxItemsPerPage)
 {
-    if (qsizetype(array.size()) > maxItems)
+    if (array.size() > maxItems)
         wrongShape(QStringLiteral("条目数量 %1 远超请求的数量").arg(array.size()));
     const QDateTime now = Event::readingMoment();
     QList<Event> events;
-    events.reserve(qsizetype(array.size()));
-    for (Json &element : array)
-        events.append(Event::fromJson(std::move(element), now));
+    events.reserve(array.size());
+    for (const JsonValue element : array.elements())
+        events.append(Event::fromJson(element, now));
     return events;
 }
 
@@ -91,32 +92,43 @@ QCoro::Task<EventListPage> ApiService::getActiveEventsWithPagination(int page, s
         const HttpResponse response = co_await makeRequest(std::move(send));
         console(QStringLiteral("接口响应状态码: %1").arg(response.statusCode));
         console(QStringLiteral("接口响应内容: ") + bodyText(response));
-        Json data = handleResponse(response);
-
-        EventListPage result;
-        if (data.is_object() && data.contains("content")) {
-            Json &content = data["content"];
-            if (!content.is_array())
-                wrongShape(QStringLiteral("content 不是数组"));
-            const Json &hasNext = data.contains("hasNext") ? data["hasNext"] : Json();
-            if (!hasNext.is_null() && !hasNext.is_boolean())
-                wrongShape(QStringLiteral("hasNext 不是布尔值"));
-            const Json &total = data.contains("totalElements") ? data["totalElements"] : Json();
-            if (!total.is_null() && !total.is_number_integer())
-                wrongShape(QStringLiteral("totalElements 不是整数"));
-            result.events = eventsOf(content);
-            result.hasNext = hasNext.is_boolean() && hasNext.get<bool>();
-            result.totalElements = total.is_number_integer() ? total.get<qint64>() : 0;
+        const JsonDocument data = handleResponse(response);
+        const EventListPage result = readEventPage(data.root());
+        if (data.root().isObject() && data.root().find("content")) {
             console(QStringLiteral("解析分页数据: totalElements=%1, hasNext=%2, eventsCount=%3")
                         .arg(numberText(result.totalElements), boolText(result.hasNext), numberText(result.events.size())));
-        } else if (data.is_array()) {
-            result.events = eventsOf(data);
-            result.hasNext = result.events.size() >= kPageSize;
-            result.totalElements = result.events.size();
         }
         co_return result;
     };
     return guarded<EventListPage>({QStringLiteral("Error loading events: "), QStringLiteral("获取事件列表失败: ")}, std::move(steps));
+}
+
+EventListPage ApiService::readEventPage(const JsonValue &data)
+{
+    EventListPage result;
+    if (const auto content = data.find("content")) {
+        if (!content->isArray())
+            wrongShape(QStringLiteral("content 不是数组"));
+        const JsonValue hasNext = data.find("hasNext").value_or(JsonValue());
+        if (!hasNext.isNull() && !hasNext.isBoolean())
+            wrongShape(QStringLiteral("hasNext 不是布尔值"));
+        const JsonValue total = data.find("totalElements").value_or(JsonValue());
+        // An integer beyond 64 bits is none: the decoder made it a float.
+        const bool totalIsInteger = total.type() == JsonValue::Type::Integer || total.type() == JsonValue::Type::Unsigned;
+        if (!total.isNull() && !totalIsInteger)
+            wrongShape(QStringLiteral("totalElements 不是整数"));
+        result.events = eventsOf(*content);
+        result.hasNext = hasNext.isBoolean() && hasNext.boolean();
+        // Beyond what 64 signed bits hold it saturates rather than wrapping negative.
+        result.totalElements = total.type() == JsonValue::Type::Integer ? total.int64()
+                               : totalIsInteger                         ? std::numeric_limits<qint64>::max()
+                                                                        : 0;
+    } else if (data.isArray()) {
+        result.events = eventsOf(data);
+        result.hasNext = result.events.size() >= kPageSize;
+        result.totalElements = result.events.size();
+    }
+    return result;
 }
 
 QCoro::Task<Event> ApiService::getEventById(qint64 id)
@@ -132,7 +144,7 @@ QCoro::Task<Event> ApiService::getEventById(qint64 id)
         const HttpResponse response = co_await send(headers);
         console(QStringLiteral("响应状态码: %1").arg(response.statusCode));
         console(QStringLiteral("响应体: ") + bodyText(response));
-        co_return Event::fromJson(handleResponse(response));
+        co_return Event::fromJson(handleResponse(response).root(), Clock::now());
     };
     return guarded<Event>({QStringLiteral("Error loading event: "), QStringLiteral("获取事件详情失败: ")}, std::move(steps));
 }
@@ -152,7 +164,7 @@ QCoro::Task<Event> ApiService::createEventFull(Json body)
         console(QStringLiteral("=== API响应详情 ==="));
         console(QStringLiteral("Status Code: %1").arg(response.statusCode));
         console(QStringLiteral("Response Body: ") + bodyText(response));
-        co_return Event::fromJson(handleResponse(response));
+        co_return Event::fromJson(handleResponse(response).root(), Clock::now());
     };
     return guarded<Event>({QStringLiteral("Error creating event: "), QStringLiteral("创建事件失败: ")}, std::move(steps));
 }
@@ -163,7 +175,7 @@ QCoro::Task<Event> ApiService::updateEvent(qint64 id, Json body)
         const QUrl target = url(QStringLiteral("/api/event/update/") + numberText(id));
         RequestSender send = sender("PUT", target, jsonBytes(body));
         const HttpResponse response = co_await makeRequest(std::move(send));
-        co_return Event::fromJson(handleResponse(response));
+        co_return Event::fromJson(handleResponse(response).root(), Clock::now());
     };
     return guarded<Event>({QStringLiteral("Error updating event: "), QStringLiteral("更新事件失败: ")}, std::move(steps));
 }
@@ -218,20 +230,23 @@ QCoro::Task<QList<int>> ApiService::fetchCalendarDays(int year, int month, bool 
         const HttpResponse response = co_await makeRequest(std::move(send));
         console(QStringLiteral("响应状态码: %1").arg(response.statusCode));
         console(QStringLiteral("返回数据: ") + bodyText(response));
-        const Json data = handleResponse(response);
+        const JsonDocument doc = handleResponse(response);
+        const JsonValue data = doc.root();
         QList<int> days;
-        if (data.is_object() && data.contains("days")) {
-            const Json &list = data["days"];
-            auto member = [&data](const char *key) { return data.contains(key) ? jsonText(data[key]) : QStringLiteral("null"); };
-            console(QStringLiteral("解析结果: days=%1, month=%2, year=%3").arg(jsonText(list), member("month"), member("year")));
+        if (const auto list = data.find("days")) {
+            auto member = [&data](const char *key) {
+                const auto value = data.find(key);
+                return value ? jsonText(value->toJson()) : QStringLiteral("null");
+            };
+            console(QStringLiteral("解析结果: days=%1, month=%2, year=%3").arg(jsonText(list->toJson()), member("month"), member("year")));
             console(kCalendarRule48);
-            if (!list.is_null() && !list.is_array())
+            if (!list->isNull() && !list->isArray())
                 wrongShape(QStringLiteral("days 不是数组"));
-            for (const Json &day : list.is_array() ? list : Json::array()) {
-                if (!day.is_number_integer() || day.get<qint64>() < std::numeric_limits<int>::min()
-                    || day.get<qint64>() > std::numeric_limits<int>::max())
+            for (const JsonValue day : list->elements()) {
+                if (day.type() != JsonValue::Type::Integer || day.int64() < std::numeric_limits<int>::min()
+                    || day.int64() > std::numeric_limits<int>::max())
                     wrongShape(QStringLiteral("days 的元素不是整数"));
-                days.append(int(day.get<qint64>()));
+                days.append(int(day.int64()));
             }
         } else {
             console(kCalendarRule48);
@@ -260,8 +275,9 @@ QCoro::Task<QList<Event>> ApiService::fetchCalendarEvents(int year, int month, i
         const HttpResponse response = co_await makeRequest(std::move(send));
         console(QStringLiteral("响应状态码: %1").arg(response.statusCode));
         console(QStringLiteral("返回数据: ") + bodyText(response));
-        Json data = handleResponse(response);
-        if (!data.is_array()) {
+        const JsonDocument doc = handleResponse(response);
+        const JsonValue data = doc.root();
+        if (!data.isArray()) {
             console(kCalendarRule42);
             co_return QList<Event>();
         }
@@ -281,11 +297,12 @@ QCoro::Task<QList<ReminderRecord>> ApiService::getEventReminderRecords(qint64 ev
         const QUrl target = url(QStringLiteral("/api/event/") + numberText(eventId) + QStringLiteral("/reminder-records"));
         RequestSender send = sender("GET", target);
         const HttpResponse response = co_await makeRequest(std::move(send));
-        const Json data = handleResponse(response);
+        const JsonDocument doc = handleResponse(response);
+        const JsonValue data = doc.root();
         QList<ReminderRecord> records;
-        if (data.is_array()) {
-            records.reserve(qsizetype(data.size()));
-            for (const Json &element : data)
+        if (data.isArray()) {
+            records.reserve(data.size());
+            for (const JsonValue element : data.elements())
                 records.append(ReminderRecord::fromJson(element));
         }
         co_return records;

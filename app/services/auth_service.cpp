@@ -11,7 +11,7 @@ namespace auth_parts {
 
 Json decodeBody(const HttpResponse &response)
 {
-    return decodeJson(response);
+    return decodeJson(response).root().toJson();
 }
 
 QString bodyText(const HttpResponse &response)

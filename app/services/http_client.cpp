@@ -17,6 +17,8 @@
 
 namespace {
 
+QByteArray charsetOf(const HttpResponse &response);
+
 QString networkMessage(QNetworkReply::NetworkError error)
 {
     switch (error) {
@@ -55,19 +57,7 @@ QByteArray HttpResponse::header(const QByteArray &name) const
 
 QString HttpResponse::text() const
 {
-    const QByteArray contentType = header("Content-Type").toLower();
-    QByteArray charset;
-    for (const QByteArray &param : contentType.split(';')) {
-        const QByteArray p = param.trimmed();
-        if (p.startsWith("charset="))
-            charset = p.mid(8).trimmed().replace('"', "");
-    }
-    if (charset.isEmpty()) {
-        const QByteArray mime = contentType.split(';').value(0).trimmed();
-        const bool json = mime == "application/json" || mime.endsWith("+json");
-        charset = json ? QByteArray("utf-8") : QByteArray("iso-8859-1");
-    }
-    QStringDecoder decoder(charset.constData());
+    QStringDecoder decoder(charsetOf(*this).constData());
     if (!decoder.isValid())
         decoder = QStringDecoder(QStringDecoder::Utf8);
     return decoder.decode(body);
@@ -125,7 +115,45 @@ QString shownExcerpt(const QString &text, qsizetype maxChars)
     return out;
 }
 
-std::optional<Json> HttpResponse::takeJson(QString *error) const
+namespace {
+
+// The charset a body is decoded from (text()), lower case.
+QByteArray charsetOf(const HttpResponse &response)
+{
+    const QByteArray contentType = response.header("Content-Type").toLower();
+    QByteArray charset;
+    for (const QByteArray &param : contentType.split(';')) {
+        const QByteArray p = param.trimmed();
+        if (p.startsWith("charset="))
+            charset = p.mid(8).trimmed().replace('"', "");
+    }
+    if (charset.isEmpty()) {
+        const QByteArray mime = contentType.split(';').value(0).trimmed();
+        const bool json = mime == "application/json" || mime.endsWith("+json");
+        charset = json ? QByteArray("utf-8") : QByteArray("iso-8859-1");
+    }
+    return charset;
+}
+
+std::optional<JsonDocument> decodeBody(const HttpResponse &response, QString *error)
+{
+    if (QStringConverter::encodingForName(charsetOf(response).constData()) == QStringConverter::Utf8) {
+        // Valid UTF-8 decodes to the same text it is: skip the round trip through QString. The
+        // text decoder drops one byte-order mark first, so this does too.
+        std::string_view bytes(response.body.constData(), size_t(response.body.size()));
+        if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+            bytes.remove_prefix(3);
+        auto doc = JsonDocument::parse(bytes, error);
+        if (doc || JsonDocument::isUtf8(bytes))
+            return doc;
+    }
+    const QByteArray utf8 = response.text().toUtf8();
+    return JsonDocument::parse(std::string_view(utf8.constData(), size_t(utf8.size())), error);
+}
+
+} // namespace
+
+std::optional<JsonDocument> HttpResponse::takeDocument(QString *error) const
 {
     if (decoded && !decoded->taken) {
         decoded->taken = true;
@@ -133,13 +161,20 @@ std::optional<Json> HttpResponse::takeJson(QString *error) const
             *error = decoded->error;
         return std::move(decoded->json);
     }
-    return parseJson(text(), error);
+    return decodeBody(*this, error);
 }
 
-Json decodeJson(const HttpResponse &response)
+std::optional<Json> HttpResponse::takeJson(QString *error) const
+{
+    if (const auto doc = takeDocument(error))
+        return doc->root().toJson();
+    return std::nullopt;
+}
+
+JsonDocument decodeJson(const HttpResponse &response)
 {
     QString reason;
-    if (auto json = response.takeJson(&reason))
+    if (auto json = response.takeDocument(&reason))
         return std::move(*json);
     console(QStringLiteral("JSON解析错误: ") + reason);
     console(QStringLiteral("响应体: ") + response.consoleText());
@@ -269,17 +304,16 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     response.body = std::move(body);
     if (response.body.size() >= HttpResponse::kDecodeOffThreadBytes) {
         // The worker gets its own copy of the (shared) body and headers; the document it builds
-        // is moved back.
+        // comes back whole.
         HttpResponse raw;
         raw.headers = response.headers;
         raw.body = response.body;
-        QFuture<HttpResponse::Decoded> decoding = QtConcurrent::run([raw] {
-            HttpResponse::Decoded d;
-            d.json = parseJson(raw.text(), &d.error);
+        QFuture<std::shared_ptr<HttpResponse::Decoded>> decoding = QtConcurrent::run([raw] {
+            auto d = std::make_shared<HttpResponse::Decoded>();
+            d->json = decodeBody(raw, &d->error);
             return d;
         });
-        HttpResponse::Decoded d = co_await decoding;
-        response.decoded = std::make_shared<HttpResponse::Decoded>(std::move(d));
+        response.decoded = co_await decoding;
     }
     co_return response;
 }

@@ -2,6 +2,7 @@
 // The one HTTP layer: every request of the client goes through send().
 #include "mirelune_export.h"
 #include "json.h"
+#include "json_document.h"
 
 #include <QByteArray>
 #include <QList>
@@ -33,16 +34,19 @@ struct MIRELUNE_EXPORT HttpResponse {
     QString text() const;
     // The body for a console line: at most its first 1,000 characters, secrets masked.
     QString consoleText() const;
-    // The body decoded as JSON (see parseJson); nullopt, with the reason, when it is not JSON.
-    // A large body was decoded off the UI thread when it arrived; that document is handed over
-    // (moved, not copied) the first time.
+    // The body decoded as JSON (see JsonDocument); nullopt, with the reason, when it is not JSON.
+    // Valid UTF-8 is decoded as it came; a body in another charset, or with invalid UTF-8, is
+    // decoded from text() (invalid bytes replaced). A large body was decoded off the UI thread
+    // when it arrived; that document is handed over (moved) the first time.
+    std::optional<JsonDocument> takeDocument(QString *error = nullptr) const;
+    // The same as an ordered Json, for readers that still walk one.
     std::optional<Json> takeJson(QString *error = nullptr) const;
 
     // Bodies from this size on are decoded by a worker thread: on the UI thread a few hundred
     // kilobytes of JSON already take longer than a frame may.
     static constexpr qsizetype kDecodeOffThreadBytes = 64 * 1024;
     struct Decoded {
-        std::optional<Json> json;
+        std::optional<JsonDocument> json;
         QString error;
         bool taken = false;
     };
@@ -110,9 +114,9 @@ public:
 // content), white space runs as one space, cut after maxChars characters with "…".
 MIRELUNE_EXPORT QString shownExcerpt(const QString &text, qsizetype maxChars = 200);
 
-// The body decoded as JSON (at most kMaxJsonDepth deep). A body that is not JSON is written to the
-// console ("JSON解析错误: ", "响应体: ") and raised as Failure(kind Format, "服务器返回的数据格式错误").
-MIRELUNE_EXPORT Json decodeJson(const HttpResponse &response);
+// The body decoded as JSON (takeDocument). A body that is not JSON is written to the console
+// ("JSON解析错误: ", "响应体: ") and raised as Failure(kind Format, "服务器返回的数据格式错误").
+MIRELUNE_EXPORT JsonDocument decodeJson(const HttpResponse &response);
 
 // The message of an answer past its size limit.
 inline const QString kAnswerTooLarge = QStringLiteral("服务器返回的数据过大");
