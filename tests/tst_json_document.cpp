@@ -1,7 +1,9 @@
 // The fast decoder against the ordered one it replaces for reading: the same texts accepted and
 // refused, the same values (types included) where accepted.
+#include "http_client.h"
 #include "json_document.h"
 
+#include <QStringEncoder>
 #include <QTest>
 #include <string>
 
@@ -133,6 +135,68 @@ private slots:
         if (sameKinds)
             QCOMPARE(QString::fromStdString(kinds(actual)), QString::fromStdString(kinds(*expected)));
         QVERIFY(actual == *expected);
+    }
+
+    // The ordered decoder took a NUL byte for the end of the text; JSON has no such rule.
+    void refusesTextAfterANulByte_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("garbage after the document") << QByteArray("[1]\0garbage", 12);
+        QTest::newRow("a second document") << QByteArray("{\"a\":1}\0{\"a\":2}", 15);
+        QTest::newRow("unclosed brackets") << QByteArray("[[\"x\"]]\0]]]", 11);
+    }
+
+    void refusesTextAfterANulByte()
+    {
+        QFETCH(QByteArray, text);
+        const std::string s(text.constData(), size_t(text.size()));
+        QVERIFY(ordered(s)); // what the old rule let through
+        QString reason;
+        QVERIFY(!JsonDocument::parse(s, &reason));
+        QVERIFY(!reason.isEmpty());
+    }
+
+    // A body is decoded as its text was before: valid UTF-8 as it came, other charsets and invalid
+    // UTF-8 through text() (invalid bytes replaced).
+    void bodyDecodesAsItsText_data()
+    {
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("accepted");
+        const QByteArray page = R"({"title":"妈妈的生日","n":1})";
+        QStringEncoder gbk("GBK");
+        QTest::newRow("JSON, no charset") << QByteArray("application/json") << page << true;
+        QTest::newRow("charset utf-8") << QByteArray("application/json; charset=UTF-8") << page << true;
+        QTest::newRow("byte-order mark") << QByteArray("application/json") << "\xef\xbb\xbf" + page << true;
+        QTest::newRow("two byte-order marks") << QByteArray("application/json") << "\xef\xbb\xbf\xef\xbb\xbf" + page << true;
+        QTest::newRow("three byte-order marks") << QByteArray("application/json") << QByteArray("\xef\xbb\xbf\xef\xbb\xbf\xef\xbb\xbf{}") << false;
+        QTest::newRow("invalid byte in a string, replaced") << QByteArray("application/json") << QByteArray("{\"t\":\"a\xff\"}") << true;
+        QTest::newRow("encoded surrogate, replaced") << QByteArray("application/json") << QByteArray("[\"\xed\xa0\x80\"]") << true;
+        QTest::newRow("cut sequence at the end, replaced") << QByteArray("application/json") << QByteArray("[\"\xe5\xa6\"]") << true;
+        QTest::newRow("invalid byte outside strings") << QByteArray("application/json") << QByteArray("[1,\xff]") << false;
+        QTest::newRow("GBK") << QByteArray("application/json; charset=gbk") << QByteArray(gbk.encode(QString::fromUtf8(page))) << true;
+        QTest::newRow("Latin-1") << QByteArray("application/json; charset=iso-8859-1") << QByteArray("[\"caf\xe9\"]") << true;
+        QTest::newRow("text without charset is Latin-1") << QByteArray("text/plain") << page << true;
+        QTest::newRow("unknown charset reads as UTF-8") << QByteArray("application/json; charset=x-none") << page << true;
+        QTest::newRow("lone surrogate escape") << QByteArray("application/json") << QByteArray(R"(["\udc00"])") << false;
+        QTest::newRow("not JSON") << QByteArray("text/html") << QByteArray("<html>出错了</html>") << false;
+    }
+
+    void bodyDecodesAsItsText()
+    {
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, accepted);
+        HttpResponse response;
+        response.statusCode = 200;
+        response.headers.append({QByteArray("Content-Type"), contentType});
+        response.body = body;
+        const std::optional<Json> before = parseJson(response.text());
+        QCOMPARE(before.has_value(), accepted); // the row states the old rule
+        const std::optional<JsonDocument> doc = response.takeDocument();
+        QCOMPARE(doc.has_value(), accepted);
+        if (accepted)
+            QCOMPARE(QString::fromStdString(doc->root().toJson().dump()), QString::fromStdString(before->dump()));
     }
 
     void readsValuesInPlace()

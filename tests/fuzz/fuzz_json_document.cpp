@@ -1,5 +1,5 @@
-// The fast decoder against the ordered one: the same bytes accepted or refused, the same values
-// where accepted, and the records read from it without a crash or sanitizer report.
+// The fast decoder against the ordered one: the same bytes accepted or refused (but for text after
+// a NUL byte), the same values where accepted, and the records read from it without a crash or sanitizer report.
 #include "event.h"
 #include "fuzz_common.h"
 #include "json_document.h"
@@ -15,7 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string_view text(reinterpret_cast<const char *>(data), size);
     const std::optional<Json> expected = parseJsonUtf8(text);
     const std::optional<JsonDocument> doc = JsonDocument::parse(text);
-    if (expected.has_value() != doc.has_value()) {
+    // The ordered decoder took a NUL byte for the end of the text and let whatever followed it
+    // through; the fast one refuses such text, as JSON has it.
+    const bool textAfterNul = expected && !doc && text.find('\0') != std::string_view::npos;
+    if (expected.has_value() != doc.has_value() && !textAfterNul) {
         std::fprintf(stderr, "decoders disagree: ordered %s, fast %s\n", expected ? "accepts" : "refuses",
                      doc ? "accepts" : "refuses");
         std::abort();
