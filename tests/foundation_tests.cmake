@@ -3,6 +3,7 @@ mirelune_add_test(tst_api_transport tst_api_transport.cpp)
 mirelune_add_test(tst_auth_session tst_auth_session.cpp)
 mirelune_add_test(tst_account_operations tst_account_operations.cpp)
 mirelune_add_test(tst_broken_backend tst_broken_backend.cpp)
+mirelune_add_test(tst_console_mask tst_console_mask.cpp)
 
 # The keyring test runs twice: against the session's Secret Service, and with no bus at all.
 add_executable(tst_keyring tst_keyring.cpp)

@@ -45,10 +45,20 @@ qsizetype stringEnd(const QString &text, qsizetype open)
     return text.size();
 }
 
+// Whether a secret key can occur in the text: each of them holds one of these pieces, so a text
+// without any has nothing to mask and skips the scan (three fast searches instead).
+bool mayHoldSecretKey(const QString &text)
+{
+    return text.contains(QLatin1StringView("oken")) || text.contains(QLatin1StringView("assword"))
+        || text.contains(QLatin1StringView("verificationCode"));
+}
+
 } // namespace
 
 QString maskSecrets(const QString &jsonText)
 {
+    if (!mayHoldSecretKey(jsonText))
+        return jsonText;
     // A scanner, not a regular expression: the engine's backtracking gave up on values of
     // some ten thousand characters and then left them in the clear.
     QString out;
