@@ -1,8 +1,9 @@
 # Screens and widgets: C++ state objects and their views.
 target_sources(mirelune_app PRIVATE
   screens/account_checks.h screens/account_checks.cpp
-  screens/account_form_state.h screens/account_form_state.cpp
+  screens/form_state.h screens/form_state.cpp
   screens/sms_countdown.h screens/sms_countdown.cpp
+  screens/sms_code_request.h screens/sms_code_request.cpp
   screens/terms_dialog_state.h screens/terms_dialog_state.cpp
   screens/login_screen.h screens/login_screen.cpp
   screens/register_screen.h screens/register_screen.cpp
@@ -41,6 +42,11 @@ list(APPEND MIRELUNE_QML_FILES
   widgets/PrimaryButton.qml
   widgets/CodeButton.qml
   widgets/TermsDialog.qml
+  widgets/AccountPage.qml
+  widgets/AccountField.qml
+  widgets/PasswordField.qml
+  widgets/CodeRow.qml
+  widgets/TermsOpener.qml
   widgets/StatusView.qml
 )
 # The logo's raw pixels, uncompressed: LogoMark draws straight from the resource's bytes.

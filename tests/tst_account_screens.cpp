@@ -1,5 +1,6 @@
 // The state objects behind the account screens, the terms dialog, the home tabs and the
 // loading figure, driven directly; the backend is a scripted loopback peer.
+#include "account_checks.h"
 #include "console_capture.h"
 #include "custom_loading_animation.h"
 #include "forgot_password_screen.h"
@@ -10,10 +11,37 @@
 #include "screen_test_support.h"
 #include "terms_dialog_state.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
+using namespace AccountFields;
 using namespace ScreenScripts;
+
+namespace {
+
+// The sign-up or the reset screen, through the two helpers both own.
+struct CodeScreen {
+    std::unique_ptr<QObject> screen;
+    FormState *formState = nullptr;
+    SmsCodeRequest *smsRequest = nullptr;
+    FormState &form() { return *formState; }
+    SmsCodeRequest &sms() { return *smsRequest; }
+};
+
+template <class Screen>
+std::unique_ptr<CodeScreen> makeCodeScreen()
+{
+    auto *screen = new Screen;
+    return std::make_unique<CodeScreen>(CodeScreen{std::unique_ptr<QObject>(screen), &screen->form(), &screen->sms()});
+}
+
+std::unique_ptr<CodeScreen> codeScreen(bool reset)
+{
+    return reset ? makeCodeScreen<ForgotPasswordScreenState>() : makeCodeScreen<RegisterScreenState>();
+}
+
+} // namespace
 
 class AccountScreensTest : public QObject
 {
@@ -111,27 +139,27 @@ private Q_SLOTS:
         QFETCH(QString, phoneError);
         QFETCH(QString, passwordError);
         LoginScreenState state;
-        state.setPhone(phone);
-        state.setPassword(password);
-        QCOMPARE(state.validate(), phoneError.isEmpty() && passwordError.isEmpty());
-        QCOMPARE(state.phoneError(), phoneError);
-        QCOMPARE(state.passwordError(), passwordError);
+        state.form().setValue(kPhone, phone);
+        state.form().setValue(kPassword, password);
+        QCOMPARE(state.form().validate(), phoneError.isEmpty() && passwordError.isEmpty());
+        QCOMPARE(state.form().error(kPhone), phoneError);
+        QCOMPARE(state.form().error(kPassword), passwordError);
     }
 
     void loginChecksRunOnlyOnPress()
     {
         TestSession session(server);
         LoginScreenState state;
-        state.setPhone(QStringLiteral("1"));
-        QVERIFY(state.phoneError().isEmpty());
-        state.setAgreedToTerms(true);
+        state.form().setValue(kPhone, QStringLiteral("1"));
+        QVERIFY(state.form().error(kPhone).isEmpty());
+        state.form().setValue(kAgreedToTerms, true);
         state.login();
-        QCOMPARE(state.phoneError(), QStringLiteral("请输入有效的手机号"));
-        QCOMPARE(state.passwordError(), QStringLiteral("请输入密码"));
-        QVERIFY(!state.loading());
+        QCOMPARE(state.form().error(kPhone), QStringLiteral("请输入有效的手机号"));
+        QCOMPARE(state.form().error(kPassword), QStringLiteral("请输入密码"));
+        QVERIFY(!state.form().loading());
         // Typing does not clear or re-run the checks.
-        state.setPhone(QStringLiteral("13812345678"));
-        QCOMPARE(state.phoneError(), QStringLiteral("请输入有效的手机号"));
+        state.form().setValue(kPhone, QStringLiteral("13812345678"));
+        QCOMPARE(state.form().error(kPhone), QStringLiteral("请输入有效的手机号"));
         QCOMPARE(requestsAfterAProbe(server), 0);
     }
 
@@ -139,28 +167,28 @@ private Q_SLOTS:
     {
         TestSession session(server);
         LoginScreenState state;
-        QSignalSpy changes(&state, &AccountFormState::canSubmitChanged);
-        state.setPhone(QStringLiteral("13812345678"));
-        state.setPassword(TestSecrets::password);
-        QVERIFY(!state.canSubmit());
+        QSignalSpy changes(&state.form(), &FormState::canSubmitChanged);
+        state.form().setValue(kPhone, QStringLiteral("13812345678"));
+        state.form().setValue(kPassword, TestSecrets::password);
+        QVERIFY(!state.form().canSubmit());
         state.login(); // a disabled button does nothing
-        QVERIFY(!state.loading());
-        QVERIFY(state.phoneError().isEmpty());
+        QVERIFY(!state.form().loading());
+        QVERIFY(state.form().error(kPhone).isEmpty());
 
-        state.setAgreedToTerms(true);
-        QVERIFY(state.canSubmit());
+        state.form().setValue(kAgreedToTerms, true);
+        QVERIFY(state.form().canSubmit());
         QCOMPARE(changes.size(), 1);
 
         server.on("POST", "/api/auth/login", [](const RecordedRequest &) { return ScriptedResponse::hang(); });
         state.login();
-        QVERIFY(state.loading());
-        QVERIFY(!state.canSubmit());
+        QVERIFY(state.form().loading());
+        QVERIFY(!state.form().canSubmit());
         waitForRequests("/api/auth/login", 1);
         state.login(); // pressed again while running
         settle();
         QCOMPARE(server.requestsTo("/api/auth/login").size(), 1);
-        state.setAgreedToTerms(false);
-        QVERIFY(!state.canSubmit());
+        state.form().setValue(kAgreedToTerms, false);
+        QVERIFY(!state.form().canSubmit());
     }
 
     void loginFailureShowsBannerWithoutPrefix_data()
@@ -183,16 +211,16 @@ private Q_SLOTS:
         TestNavigator navigator;
         answer(server, "POST", "/api/auth/login", status, body);
         LoginScreenState state;
-        state.setPhone(QStringLiteral(" 13812345678 "));
-        state.setPassword(TestSecrets::password);
-        state.setAgreedToTerms(true);
+        state.form().setValue(kPhone, QStringLiteral(" 13812345678 "));
+        state.form().setValue(kPassword, TestSecrets::password);
+        state.form().setValue(kAgreedToTerms, true);
         state.login();
-        QTRY_VERIFY(!state.loading());
-        QCOMPARE(state.errorMessage(), banner);
-        QVERIFY(!state.errorMessage().contains(QStringLiteral("Exception")));
+        QTRY_VERIFY(!state.form().loading());
+        QCOMPARE(state.form().errorMessage(), banner);
+        QVERIFY(!state.form().errorMessage().contains(QStringLiteral("Exception")));
         // The entries stay; the screen stays.
-        QCOMPARE(state.phone(), QStringLiteral(" 13812345678 "));
-        QCOMPARE(state.password(), TestSecrets::password);
+        QCOMPARE(state.form().text(kPhone), QStringLiteral(" 13812345678 "));
+        QCOMPARE(state.form().text(kPassword), TestSecrets::password);
         QCOMPARE(navigator->screens(), QStringList({"HomeScreen", "LoginScreen"}));
     }
 
@@ -201,13 +229,13 @@ private Q_SLOTS:
         TestSession session(server);
         server.on("POST", "/api/auth/login", [](const RecordedRequest &) { return ScriptedResponse::close(); });
         LoginScreenState state;
-        state.setPhone(QStringLiteral("13812345678"));
-        state.setPassword(TestSecrets::password);
-        state.setAgreedToTerms(true);
+        state.form().setValue(kPhone, QStringLiteral("13812345678"));
+        state.form().setValue(kPassword, TestSecrets::password);
+        state.form().setValue(kAgreedToTerms, true);
         state.login();
-        QTRY_VERIFY(!state.loading());
-        QVERIFY(state.errorMessage().startsWith(QStringLiteral("登录失败: ")));
-        QVERIFY(!state.errorMessage().contains(QStringLiteral("Exception: ")));
+        QTRY_VERIFY(!state.form().loading());
+        QVERIFY(state.form().errorMessage().startsWith(QStringLiteral("登录失败: ")));
+        QVERIFY(!state.form().errorMessage().contains(QStringLiteral("Exception: ")));
     }
 
     void bannerClearedWhenSignInStarts()
@@ -216,15 +244,15 @@ private Q_SLOTS:
         TestNavigator navigator;
         answer(server, "POST", "/api/auth/login", 401, R"({"message":"用户名或密码错误"})");
         LoginScreenState state;
-        state.setPhone(QStringLiteral("13812345678"));
-        state.setPassword(TestSecrets::password);
-        state.setAgreedToTerms(true);
+        state.form().setValue(kPhone, QStringLiteral("13812345678"));
+        state.form().setValue(kPassword, TestSecrets::password);
+        state.form().setValue(kAgreedToTerms, true);
         state.login();
-        QTRY_VERIFY(!state.errorMessage().isEmpty());
+        QTRY_VERIFY(!state.form().errorMessage().isEmpty());
         server.reset();
         server.on("POST", "/api/auth/login", [](const RecordedRequest &) { return ScriptedResponse::hang(); });
         state.login();
-        QVERIFY(state.errorMessage().isEmpty());
+        QVERIFY(state.form().errorMessage().isEmpty());
     }
 
     void loginSuccessReplacesWithHome()
@@ -233,12 +261,12 @@ private Q_SLOTS:
         TestNavigator navigator;
         acceptLogin(server);
         LoginScreenState state;
-        state.setPhone(QStringLiteral("  13812345678\t"));
-        state.setPassword(QStringLiteral(" ") + TestSecrets::password + QStringLiteral(" "));
-        state.setAgreedToTerms(true);
+        state.form().setValue(kPhone, QStringLiteral("  13812345678\t"));
+        state.form().setValue(kPassword, QStringLiteral(" ") + TestSecrets::password + QStringLiteral(" "));
+        state.form().setValue(kAgreedToTerms, true);
         state.login();
         QTRY_COMPARE(navigator->screens(), QStringList({"HomeScreen", "HomeScreen"}));
-        QVERIFY(!state.loading());
+        QVERIFY(!state.form().loading());
         // The number goes out trimmed, the password exactly as typed. (A request left hanging
         // by an earlier test may be retried by the network layer, so look for ours.)
         bool found = false;
@@ -257,9 +285,9 @@ private Q_SLOTS:
         TestNavigator navigator;
         acceptLogin(server);
         auto *state = new LoginScreenState;
-        state->setPhone(QStringLiteral("13812345678"));
-        state->setPassword(TestSecrets::password);
-        state->setAgreedToTerms(true);
+        state->form().setValue(kPhone, QStringLiteral("13812345678"));
+        state->form().setValue(kPassword, TestSecrets::password);
+        state->form().setValue(kAgreedToTerms, true);
         state->login();
         delete state;
         // Signed in once "/api/auth/me" has answered (id 7); the sign-in then ends without a screen.
@@ -293,12 +321,12 @@ private Q_SLOTS:
         QFETCH(QString, query);
         TestSession session(server);
         LoginScreenState state;
-        QSignalSpy requested(&state, &AccountFormState::termsDialogRequested);
+        QSignalSpy requested(&state, &LoginScreenState::termsDialogRequested);
         state.showTermsDialog(title);
         QCOMPARE(requested.size(), 1);
         QCOMPARE(requested.at(0).at(0).toString(), title);
         QCOMPARE(requested.at(0).at(1).toString(), server.origin() + QStringLiteral("/api/index?") + query);
-        QVERIFY(!state.agreedToTerms());
+        QVERIFY(!state.form().flag(kAgreedToTerms));
     }
 
     // ---- sign-up ----
@@ -341,12 +369,12 @@ private Q_SLOTS:
         QFETCH(QString, confirm);
         QFETCH(QStringList, errors);
         RegisterScreenState state;
-        state.setPhone(phone);
-        state.setCode(code);
-        state.setPassword(password);
-        state.setConfirmPassword(confirm);
-        QCOMPARE(state.validate(), errors.join(QString()).isEmpty());
-        QCOMPARE(QStringList({state.phoneError(), state.codeError(), state.passwordError(), state.confirmPasswordError()}),
+        state.form().setValue(kPhone, phone);
+        state.form().setValue(kCode, code);
+        state.form().setValue(kPassword, password);
+        state.form().setValue(kConfirmPassword, confirm);
+        QCOMPARE(state.form().validate(), errors.join(QString()).isEmpty());
+        QCOMPARE(QStringList({state.form().error(kPhone), state.form().error(kCode), state.form().error(kPassword), state.form().error(kConfirmPassword)}),
                  errors);
     }
 
@@ -369,25 +397,25 @@ private Q_SLOTS:
         QFETCH(QString, banner);
         TestSession session(server);
         RegisterScreenState state;
-        state.setPhone(phone);
-        state.setCode(code);
-        state.setPassword(password);
-        state.setConfirmPassword(password);
-        state.setAgreedToTerms(true);
+        state.form().setValue(kPhone, phone);
+        state.form().setValue(kCode, code);
+        state.form().setValue(kPassword, password);
+        state.form().setValue(kConfirmPassword, password);
+        state.form().setValue(kAgreedToTerms, true);
         state.registerUser();
-        QTRY_VERIFY(!state.loading());
-        QCOMPARE(state.errorMessage(), banner);
+        QTRY_VERIFY(!state.form().loading());
+        QCOMPARE(state.form().errorMessage(), banner);
         QCOMPARE(requestsAfterAProbe(server), 0);
     }
 
     void registerButtonNeedsAgreementCodeButtonDoesNot()
     {
         RegisterScreenState state;
-        QVERIFY(!state.canSubmit());
-        QVERIFY(state.codeButtonEnabled());
-        state.setAgreedToTerms(true);
-        QVERIFY(state.canSubmit());
-        QVERIFY(state.codeButtonEnabled());
+        QVERIFY(!state.form().canSubmit());
+        QVERIFY(state.sms().codeButtonEnabled());
+        state.form().setValue(kAgreedToTerms, true);
+        QVERIFY(state.form().canSubmit());
+        QVERIFY(state.sms().codeButtonEnabled());
     }
 
     void registerSuccessSignsInAndReplacesWithHome()
@@ -397,13 +425,13 @@ private Q_SLOTS:
         answer(server, "POST", "/api/auth/register-with-sms", 200, R"({"message":"用户注册成功"})");
         acceptLogin(server);
         RegisterScreenState state;
-        state.setPhone(QStringLiteral("13812345678"));
-        state.setCode(TestSecrets::code);
-        state.setPassword(TestSecrets::password);
-        state.setConfirmPassword(TestSecrets::password);
-        state.setAgreedToTerms(true);
+        state.form().setValue(kPhone, QStringLiteral("13812345678"));
+        state.form().setValue(kCode, TestSecrets::code);
+        state.form().setValue(kPassword, TestSecrets::password);
+        state.form().setValue(kConfirmPassword, TestSecrets::password);
+        state.form().setValue(kAgreedToTerms, true);
         state.registerUser();
-        QVERIFY(state.loading());
+        QVERIFY(state.form().loading());
         QTRY_COMPARE(navigator->screens(), QStringList({"HomeScreen", "LoginScreen", "HomeScreen"}));
         const RecordedRequest sent = server.requestsTo("/api/auth/register-with-sms").constFirst();
         QCOMPARE(sentMember(sent, "username"), QStringLiteral("13812345678"));
@@ -418,14 +446,14 @@ private Q_SLOTS:
         TestNavigator navigator({"HomeScreen", "LoginScreen", "RegisterScreen"});
         answer(server, "POST", "/api/auth/register-with-sms", 400, R"({"message":"验证码错误或已过期"})");
         RegisterScreenState state;
-        state.setPhone(QStringLiteral("13812345678"));
-        state.setCode(TestSecrets::code);
-        state.setPassword(TestSecrets::password);
-        state.setConfirmPassword(TestSecrets::password);
-        state.setAgreedToTerms(true);
+        state.form().setValue(kPhone, QStringLiteral("13812345678"));
+        state.form().setValue(kCode, TestSecrets::code);
+        state.form().setValue(kPassword, TestSecrets::password);
+        state.form().setValue(kConfirmPassword, TestSecrets::password);
+        state.form().setValue(kAgreedToTerms, true);
         state.registerUser();
-        QTRY_VERIFY(!state.loading());
-        QCOMPARE(state.errorMessage(), QStringLiteral("验证码错误或已过期"));
+        QTRY_VERIFY(!state.form().loading());
+        QCOMPARE(state.form().errorMessage(), QStringLiteral("验证码错误或已过期"));
         QCOMPARE(navigator->depth(), 3);
     }
 
@@ -458,19 +486,15 @@ private Q_SLOTS:
         QFETCH(bool, reset);
         QFETCH(QString, phone);
         QFETCH(QString, banner);
-        std::unique_ptr<CodeFormState> state;
-        if (reset)
-            state = std::make_unique<ForgotPasswordScreenState>();
-        else
-            state = std::make_unique<RegisterScreenState>();
-        state->setPhone(phone);
-        state->sendSmsCode();
-        QCOMPARE(state->errorMessage(), banner);
-        QCOMPARE(state->countdown(), 0);
-        QVERIFY(state->codeButtonEnabled());
-        QVERIFY(!state->loading());
+        const auto state = codeScreen(reset);
+        state->form().setValue(kPhone, phone);
+        state->sms().sendSmsCode();
+        QCOMPARE(state->form().errorMessage(), banner);
+        QCOMPARE(state->sms().countdown(), 0);
+        QVERIFY(state->sms().codeButtonEnabled());
+        QVERIFY(!state->form().loading());
         // The code button does not run the field checks.
-        QVERIFY(state->phoneError().isEmpty());
+        QVERIFY(state->form().error(kPhone).isEmpty());
         settle();
         QCOMPARE(requestsAfterAProbe(server), 0);
     }
@@ -487,24 +511,20 @@ private Q_SLOTS:
         QFETCH(bool, reset);
         TestSession session(server);
         server.on("POST", "/api/auth/send-sms", [](const RecordedRequest &) { return ScriptedResponse::hang(); });
-        std::unique_ptr<CodeFormState> state;
-        if (reset)
-            state = std::make_unique<ForgotPasswordScreenState>();
-        else
-            state = std::make_unique<RegisterScreenState>();
-        state->setPhone(QStringLiteral(" 13812345678 "));
-        state->sendSmsCode();
-        QCOMPARE(state->countdown(), 60);
-        QCOMPARE(state->codeButtonText(), QStringLiteral("重新发送(60s)"));
-        QVERIFY(!state->codeButtonEnabled());
-        QCOMPARE(state->loading(), reset);
-        QCOMPARE(state->canSubmit(), false);
+        const auto state = codeScreen(reset);
+        state->form().setValue(kPhone, QStringLiteral(" 13812345678 "));
+        state->sms().sendSmsCode();
+        QCOMPARE(state->sms().countdown(), 60);
+        QCOMPARE(state->sms().codeButtonText(), QStringLiteral("重新发送(60s)"));
+        QVERIFY(!state->sms().codeButtonEnabled());
+        QCOMPARE(state->form().loading(), reset);
+        QCOMPARE(state->form().canSubmit(), false);
         waitForRequests("/api/auth/send-sms", 1);
         // While the request runs the count holds.
-        QVERIFY(!state->countdownScheduled());
+        QVERIFY(!state->sms().countdownScheduled());
         QCOMPARE(sentMember(server.requestsTo("/api/auth/send-sms").constFirst(), "phoneNumber"),
                  QStringLiteral("13812345678"));
-        state->sendSmsCode();
+        state->sms().sendSmsCode();
         settle();
         QCOMPARE(server.requestsTo("/api/auth/send-sms").size(), 1);
     }
@@ -516,32 +536,28 @@ private Q_SLOTS:
         QFETCH(bool, reset);
         TestSession session(server);
         answer(server, "POST", "/api/auth/send-sms", 200, R"({"message":"验证码发送成功"})");
-        std::unique_ptr<CodeFormState> state;
-        if (reset)
-            state = std::make_unique<ForgotPasswordScreenState>();
-        else
-            state = std::make_unique<RegisterScreenState>();
-        state->setPhone(QStringLiteral("13812345678"));
-        state->sendSmsCode();
-        QTRY_VERIFY(state->countdownScheduled());
+        const auto state = codeScreen(reset);
+        state->form().setValue(kPhone, QStringLiteral("13812345678"));
+        state->sms().sendSmsCode();
+        QTRY_VERIFY(state->sms().countdownScheduled());
         QCOMPARE(lastMessage(), QStringLiteral("验证码已发送，请注意查收"));
-        QCOMPARE(state->countdown(), 60);
-        QVERIFY(!state->loading());
-        QVERIFY(state->errorMessage().isEmpty());
+        QCOMPARE(state->sms().countdown(), 60);
+        QVERIFY(!state->form().loading());
+        QVERIFY(state->form().errorMessage().isEmpty());
         QStringList labels;
         for (int i = 0; i < 60; ++i) {
-            QVERIFY(!state->codeButtonEnabled());
-            state->countdownClock().tick();
-            labels << state->codeButtonText();
+            QVERIFY(!state->sms().codeButtonEnabled());
+            state->sms().countdownClock().tick();
+            labels << state->sms().codeButtonText();
         }
         QCOMPARE(labels.first(), QStringLiteral("重新发送(59s)"));
         QCOMPARE(labels.at(58), QStringLiteral("重新发送(1s)"));
         QCOMPARE(labels.last(), QStringLiteral("发送验证码"));
-        QCOMPARE(state->countdown(), 0);
-        QVERIFY(state->codeButtonEnabled());
-        state->countdownClock().tick();
-        QVERIFY(!state->countdownScheduled());
-        QCOMPARE(state->countdown(), 0);
+        QCOMPARE(state->sms().countdown(), 0);
+        QVERIFY(state->sms().codeButtonEnabled());
+        state->sms().countdownClock().tick();
+        QVERIFY(!state->sms().countdownScheduled());
+        QCOMPARE(state->sms().countdown(), 0);
         if (reset)
             QVERIFY(ConsoleCapture::contains(QStringLiteral("发送验证码到手机号: 13812345678")));
     }
@@ -571,21 +587,17 @@ private Q_SLOTS:
             server.on("POST", "/api/auth/send-sms", [](const RecordedRequest &) { return ScriptedResponse::close(); });
         else
             answer(server, "POST", "/api/auth/send-sms", status, body);
-        std::unique_ptr<CodeFormState> state;
-        if (reset)
-            state = std::make_unique<ForgotPasswordScreenState>();
-        else
-            state = std::make_unique<RegisterScreenState>();
-        state->setPhone(QStringLiteral("13812345678"));
-        state->sendSmsCode();
-        QTRY_COMPARE(state->countdown(), 0);
-        QCOMPARE(state->errorMessage(), banner);
-        QVERIFY(state->codeButtonEnabled());
-        QVERIFY(!state->loading());
-        QCOMPARE(state->codeButtonText(), QStringLiteral("发送验证码"));
+        const auto state = codeScreen(reset);
+        state->form().setValue(kPhone, QStringLiteral("13812345678"));
+        state->sms().sendSmsCode();
+        QTRY_COMPARE(state->sms().countdown(), 0);
+        QCOMPARE(state->form().errorMessage(), banner);
+        QVERIFY(state->sms().codeButtonEnabled());
+        QVERIFY(!state->form().loading());
+        QCOMPARE(state->sms().codeButtonText(), QStringLiteral("发送验证码"));
         // The chain finds 0 at its first tick and ends.
-        state->countdownClock().tick();
-        QVERIFY(!state->countdownScheduled());
+        state->sms().countdownClock().tick();
+        QVERIFY(!state->sms().countdownScheduled());
         QVERIFY(lastMessage().isEmpty());
     }
 
@@ -596,11 +608,10 @@ private Q_SLOTS:
         QFETCH(bool, reset);
         TestSession session(server);
         answer(server, "POST", "/api/auth/send-sms", 200, R"({"message":"验证码发送成功"})");
-        CodeFormState *state = reset ? static_cast<CodeFormState *>(new ForgotPasswordScreenState)
-                                     : static_cast<CodeFormState *>(new RegisterScreenState);
-        state->setPhone(QStringLiteral("13812345678"));
-        state->sendSmsCode();
-        delete state;
+        auto state = codeScreen(reset);
+        state->form().setValue(kPhone, QStringLiteral("13812345678"));
+        state->sms().sendSmsCode();
+        state.reset();
         waitForRequests("/api/auth/send-sms", 1);
         QTRY_VERIFY(ConsoleCapture::contains(QStringLiteral("短信接口响应数据")));
         settle();
@@ -639,20 +650,20 @@ private Q_SLOTS:
         QFETCH(QString, confirm);
         QFETCH(QStringList, errors);
         ForgotPasswordScreenState state;
-        state.setPhone(phone);
-        state.setCode(code);
-        state.setPassword(password);
-        state.setConfirmPassword(confirm);
-        QCOMPARE(state.validate(), errors.join(QString()).isEmpty());
-        QCOMPARE(QStringList({state.phoneError(), state.codeError(), state.passwordError(), state.confirmPasswordError()}),
+        state.form().setValue(kPhone, phone);
+        state.form().setValue(kCode, code);
+        state.form().setValue(kPassword, password);
+        state.form().setValue(kConfirmPassword, confirm);
+        QCOMPARE(state.form().validate(), errors.join(QString()).isEmpty());
+        QCOMPARE(QStringList({state.form().error(kPhone), state.form().error(kCode), state.form().error(kPassword), state.form().error(kConfirmPassword)}),
                  errors);
     }
 
     void resetButtonNeedsOnlyIdle()
     {
         ForgotPasswordScreenState state;
-        QVERIFY(state.canSubmit());
-        QVERIFY(state.codeButtonEnabled());
+        QVERIFY(state.form().canSubmit());
+        QVERIFY(state.sms().codeButtonEnabled());
     }
 
     void resetSendsPasswordAsTypedThenCloses()
@@ -662,13 +673,13 @@ private Q_SLOTS:
         answer(server, "POST", "/api/auth/reset-password", 200, R"({"message":"密码重置成功"})");
         const QString typed = TestSecrets::newPassword + QStringLiteral(" ");
         ForgotPasswordScreenState state;
-        state.setPhone(QStringLiteral(" 13812345678 "));
-        state.setCode(TestSecrets::code);
-        state.setPassword(typed);
-        state.setConfirmPassword(typed);
+        state.form().setValue(kPhone, QStringLiteral(" 13812345678 "));
+        state.form().setValue(kCode, TestSecrets::code);
+        state.form().setValue(kPassword, typed);
+        state.form().setValue(kConfirmPassword, typed);
         state.resetPassword();
-        QVERIFY(state.loading());
-        QVERIFY(!state.codeButtonEnabled());
+        QVERIFY(state.form().loading());
+        QVERIFY(!state.sms().codeButtonEnabled());
         QTRY_COMPARE(navigator->screens(), QStringList({"HomeScreen", "LoginScreen"}));
         QCOMPARE(lastMessage(), QStringLiteral("密码重置成功，请使用新密码登录"));
         const RecordedRequest sent = server.requestsTo("/api/auth/reset-password").constFirst();
@@ -701,15 +712,15 @@ private Q_SLOTS:
         else
             answer(server, "POST", "/api/auth/reset-password", status, body);
         ForgotPasswordScreenState state;
-        state.setPhone(QStringLiteral("13812345678"));
-        state.setCode(TestSecrets::code);
-        state.setPassword(TestSecrets::newPassword);
-        state.setConfirmPassword(TestSecrets::newPassword);
+        state.form().setValue(kPhone, QStringLiteral("13812345678"));
+        state.form().setValue(kCode, TestSecrets::code);
+        state.form().setValue(kPassword, TestSecrets::newPassword);
+        state.form().setValue(kConfirmPassword, TestSecrets::newPassword);
         state.resetPassword();
-        QTRY_VERIFY(!state.loading());
-        QCOMPARE(state.errorMessage(), banner);
+        QTRY_VERIFY(!state.form().loading());
+        QCOMPARE(state.form().errorMessage(), banner);
         QCOMPARE(navigator->depth(), 3);
-        QCOMPARE(state.password(), TestSecrets::newPassword);
+        QCOMPARE(state.form().text(kPassword), TestSecrets::newPassword);
         QVERIFY(ConsoleCapture::contains(QStringLiteral("重置密码失败: Exception: ") + banner));
     }
 
@@ -718,12 +729,12 @@ private Q_SLOTS:
         TestSession session(server);
         server.on("POST", "/api/auth/send-sms", [](const RecordedRequest &) { return ScriptedResponse::hang(); });
         ForgotPasswordScreenState state;
-        state.setPhone(QStringLiteral("13812345678"));
-        state.setCode(TestSecrets::code);
-        state.setPassword(TestSecrets::newPassword);
-        state.setConfirmPassword(TestSecrets::newPassword);
-        state.sendSmsCode();
-        QVERIFY(!state.canSubmit());
+        state.form().setValue(kPhone, QStringLiteral("13812345678"));
+        state.form().setValue(kCode, TestSecrets::code);
+        state.form().setValue(kPassword, TestSecrets::newPassword);
+        state.form().setValue(kConfirmPassword, TestSecrets::newPassword);
+        state.sms().sendSmsCode();
+        QVERIFY(!state.form().canSubmit());
         state.resetPassword();
         waitForRequests("/api/auth/send-sms", 1);
         settle();
@@ -737,9 +748,9 @@ private Q_SLOTS:
         answer(server, "POST", "/api/auth/send-sms", 200, R"({"message":"验证码发送成功"})");
         auto *state = new ForgotPasswordScreenState;
         QPointer<ForgotPasswordScreenState> guard(state);
-        state->setPhone(QStringLiteral("13812345678"));
-        state->sendSmsCode();
-        QTRY_VERIFY(state->countdownScheduled());
+        state->form().setValue(kPhone, QStringLiteral("13812345678"));
+        state->sms().sendSmsCode();
+        QTRY_VERIFY(state->sms().countdownScheduled());
         state->goBack();
         QCOMPARE(navigator->screens(), QStringList({"HomeScreen", "LoginScreen"}));
         // The view destroys the state with the screen; the pending tick goes with it.
@@ -754,10 +765,10 @@ private Q_SLOTS:
         TestNavigator navigator({"HomeScreen", "LoginScreen", "ForgotPasswordScreen"});
         answer(server, "POST", "/api/auth/reset-password", 200, R"({"message":"密码重置成功"})");
         auto *state = new ForgotPasswordScreenState;
-        state->setPhone(QStringLiteral("13812345678"));
-        state->setCode(TestSecrets::code);
-        state->setPassword(TestSecrets::newPassword);
-        state->setConfirmPassword(TestSecrets::newPassword);
+        state->form().setValue(kPhone, QStringLiteral("13812345678"));
+        state->form().setValue(kCode, TestSecrets::code);
+        state->form().setValue(kPassword, TestSecrets::newPassword);
+        state->form().setValue(kConfirmPassword, TestSecrets::newPassword);
         state->resetPassword();
         navigator->pop(); // "返回登录" while the request runs
         delete state;
@@ -773,11 +784,11 @@ private Q_SLOTS:
         TestNavigator navigator({"HomeScreen", "LoginScreen", "RegisterScreen"});
         answer(server, "POST", "/api/auth/register-with-sms", 400, R"({"message":"验证码错误"})");
         auto *state = new RegisterScreenState;
-        state->setPhone(QStringLiteral("13812345678"));
-        state->setCode(TestSecrets::code);
-        state->setPassword(TestSecrets::password);
-        state->setConfirmPassword(TestSecrets::password);
-        state->setAgreedToTerms(true);
+        state->form().setValue(kPhone, QStringLiteral("13812345678"));
+        state->form().setValue(kCode, TestSecrets::code);
+        state->form().setValue(kPassword, TestSecrets::password);
+        state->form().setValue(kConfirmPassword, TestSecrets::password);
+        state->form().setValue(kAgreedToTerms, true);
         state->registerUser();
         delete state;
         QTRY_VERIFY(ConsoleCapture::contains(QStringLiteral("Register error")));
@@ -864,14 +875,46 @@ private Q_SLOTS:
 
     void termsResponseAfterCloseIsDropped()
     {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
         TestSession session(server);
-        answer(server, "GET", "/api/index", 200, R"({"data":{"info":{"content":"x"}}})");
+        server.on("GET", "/api/index", [](const RecordedRequest &) {
+            return ScriptedResponse::held(200, R"({"data":{"info":{"content":"<p>迟到的协议</p>"}}})");
+        });
         auto *state = new TermsDialogState;
         state->setUrl(TermsDialogState::addressFor(QStringLiteral("用户协议")));
         state->load();
-        delete state;
-        waitForRequests("/api/index", 1);
+        QTRY_COMPARE(server.heldCount(), 1);
+        delete state; // the dialog closed while the fetch runs
+        server.release(0);
         settle();
+        // The probe's answer comes through the same client after the late one, whose fetch has
+        // then run to its end.
+        QCOMPARE(requestsAfterAProbe(server), 1);
+        settle();
+        QVERIFY(messages->isEmpty());
+    }
+
+    // What removing the tags leaves: runs of blank lines become one empty line.
+    void termsBlankLinesFolded_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("paragraphs on their own lines") << "<h3>第一条</h3>\n\n\n<p>内容</p>\n\n\n\n<p>第二条</p>"
+                                                       << "第一条\n\n内容\n\n第二条";
+        QTest::newRow("lines of blanks are blank") << "a\n  \n\t\n<p> </p>\nb" << "a\n\nb";
+        QTest::newRow("one line break stays") << "a\nb" << "a\nb";
+        QTest::newRow("one blank line stays") << "a\n\nb" << "a\n\nb";
+        QTest::newRow("none before or after") << "\n\n<div>\n正文\n</div>\n\n" << "正文";
+        QTest::newRow("indent of a line kept") << "a\n\n\n  b" << "a\n\n  b";
+        QTest::newRow("only tags") << "<br/>\n<br/>\n" << "";
+    }
+
+    void termsBlankLinesFolded()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, text);
+        const Json document = {{"data", {{"info", {{"content", html.toStdString()}}}}}};
+        QCOMPARE(TermsDialogState::plainContent(document), text);
     }
 
     // ---- home tabs ----

@@ -1,5 +1,6 @@
 // The account screens against the real reference server: sign-up with the code it sends,
 // a password reset followed by sign-in, and the server's own refusal in the banner.
+#include "account_checks.h"
 #include "auth_service.h"
 #include "console_capture.h"
 #include "forgot_password_screen.h"
@@ -10,6 +11,8 @@
 #include "test_session.h"
 
 #include <QTest>
+
+using namespace AccountFields;
 
 namespace {
 const QString kDemoPhone = QStringLiteral("13800138000");
@@ -53,20 +56,20 @@ private Q_SLOTS:
         startAtLogin();
         const QString phone = QStringLiteral("13912345678");
         RegisterScreenState state;
-        state.setPhone(phone);
-        state.setPassword(TestSecrets::password);
-        state.setConfirmPassword(TestSecrets::password);
-        state.setAgreedToTerms(true);
-        state.sendSmsCode();
+        state.form().setValue(kPhone, phone);
+        state.form().setValue(kPassword, TestSecrets::password);
+        state.form().setValue(kConfirmPassword, TestSecrets::password);
+        state.form().setValue(kAgreedToTerms, true);
+        state.sms().sendSmsCode();
         QTRY_VERIFY_WITH_TIMEOUT(!server->smsCode(phone).isEmpty(), 10000);
-        QTRY_COMPARE(state.countdown(), 60);
-        state.setCode(server->smsCode(phone));
+        QTRY_COMPARE(state.sms().countdown(), 60);
+        state.form().setValue(kCode, server->smsCode(phone));
         state.registerUser();
         QTRY_COMPARE_WITH_TIMEOUT(navigator->current(), QStringLiteral("HomeScreen"), 15000);
         QVERIFY(Services::auth().isLoggedIn());
         QVERIFY(Services::auth().currentUser()->id > 0);
         QCOMPARE(Services::auth().currentUser()->phone, std::optional<QString>(phone));
-        QVERIFY(state.errorMessage().isEmpty());
+        QVERIFY(state.form().errorMessage().isEmpty());
     }
 
     void wrongPasswordShowsTheServersMessage()
@@ -74,14 +77,14 @@ private Q_SLOTS:
         TestSession session({server->backend(), server->content()}, std::make_shared<MemorySecureStore>());
         startAtLogin();
         LoginScreenState state;
-        state.setPhone(kDemoPhone);
-        state.setPassword(QStringLiteral("wrong-pass-1"));
-        state.setAgreedToTerms(true);
+        state.form().setValue(kPhone, kDemoPhone);
+        state.form().setValue(kPassword, QStringLiteral("wrong-pass-1"));
+        state.form().setValue(kAgreedToTerms, true);
         state.login();
-        QTRY_VERIFY_WITH_TIMEOUT(!state.errorMessage().isEmpty(), 10000);
-        QVERIFY(state.errorMessage().startsWith(QStringLiteral("登录失败: ")));
-        QVERIFY(!state.errorMessage().contains(QStringLiteral("Exception")));
-        QVERIFY(state.errorMessage().size() > QStringLiteral("登录失败: ").size());
+        QTRY_VERIFY_WITH_TIMEOUT(!state.form().errorMessage().isEmpty(), 10000);
+        QVERIFY(state.form().errorMessage().startsWith(QStringLiteral("登录失败: ")));
+        QVERIFY(!state.form().errorMessage().contains(QStringLiteral("Exception")));
+        QVERIFY(state.form().errorMessage().size() > QStringLiteral("登录失败: ").size());
         QCOMPARE(navigator->current(), QStringLiteral("LoginScreen"));
         QVERIFY(!Services::auth().isLoggedIn());
     }
@@ -93,24 +96,24 @@ private Q_SLOTS:
         navigator->pushScreen(QStringLiteral("ForgotPasswordScreen"));
         {
             ForgotPasswordScreenState state;
-            state.setPhone(kDemoPhone);
-            state.sendSmsCode();
+            state.form().setValue(kPhone, kDemoPhone);
+            state.sms().sendSmsCode();
             QTRY_VERIFY_WITH_TIMEOUT(!server->smsCode(kDemoPhone).isEmpty(), 10000);
-            state.setCode(server->smsCode(kDemoPhone));
-            state.setPassword(kNewPassword);
-            state.setConfirmPassword(kNewPassword);
+            state.form().setValue(kCode, server->smsCode(kDemoPhone));
+            state.form().setValue(kPassword, kNewPassword);
+            state.form().setValue(kConfirmPassword, kNewPassword);
             state.resetPassword();
             QTRY_COMPARE_WITH_TIMEOUT(navigator->current(), QStringLiteral("LoginScreen"), 10000);
-            QVERIFY(state.errorMessage().isEmpty());
+            QVERIFY(state.form().errorMessage().isEmpty());
         }
         LoginScreenState login;
-        login.setPhone(kDemoPhone);
-        login.setPassword(kDemoPassword);
-        login.setAgreedToTerms(true);
+        login.form().setValue(kPhone, kDemoPhone);
+        login.form().setValue(kPassword, kDemoPassword);
+        login.form().setValue(kAgreedToTerms, true);
         login.login();
-        QTRY_VERIFY_WITH_TIMEOUT(!login.errorMessage().isEmpty(), 10000); // the old one is gone
+        QTRY_VERIFY_WITH_TIMEOUT(!login.form().errorMessage().isEmpty(), 10000); // the old one is gone
 
-        login.setPassword(kNewPassword);
+        login.form().setValue(kPassword, kNewPassword);
         login.login();
         QTRY_COMPARE_WITH_TIMEOUT(navigator->current(), QStringLiteral("HomeScreen"), 10000);
         QCOMPARE(Services::auth().currentUser()->phone, std::optional<QString>(kDemoPhone));

@@ -314,6 +314,25 @@ private Q_SLOTS:
         QTRY_VERIFY(!find(QStringLiteral("关闭")));
     }
 
+    void termsAnswerAfterCloseShowsNothing()
+    {
+        server.on("GET", "/api/index", [](const RecordedRequest &) {
+            return ScriptedResponse::held(200, R"({"data":{"info":{"content":"<p>迟到的协议</p>"}}})");
+        });
+        QVERIFY(click(QStringLiteral("用户协议")));
+        QTRY_VERIFY(find(QStringLiteral("加载中...")));
+        QTRY_COMPARE(server.heldCount(), 1);
+        QTest::keyClick(view.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!find(QStringLiteral("关闭")));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the closed dialog
+        server.release(0);
+        QCOMPARE(requestsAfterAProbe(server), 1); // the late answer has been read before the probe's
+        QCoreApplication::processEvents();
+        QVERIFY(!find(QStringLiteral("迟到的协议")));
+        QVERIFY(!find(QStringLiteral("关闭")));
+        QCOMPARE(Services::navigator()->current(), QStringLiteral("LoginScreen"));
+    }
+
     void registerScreenCountsDownAfterACode()
     {
         QVERIFY(click(QStringLiteral("立即注册")));

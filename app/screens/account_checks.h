@@ -5,6 +5,15 @@
 
 #include <QString>
 
+// The field names of the account forms, as their views and state objects know them.
+namespace AccountFields {
+inline const QString kPhone = QStringLiteral("phone");
+inline const QString kCode = QStringLiteral("code");
+inline const QString kPassword = QStringLiteral("password");
+inline const QString kConfirmPassword = QStringLiteral("confirmPassword");
+inline const QString kAgreedToTerms = QStringLiteral("agreedToTerms");
+} // namespace AccountFields
+
 namespace AccountChecks {
 
 // "^1[3-9]\d{9}$" on the trimmed text, ASCII digits only.

@@ -10,64 +10,65 @@
 
 #include <QPointer>
 
-ForgotPasswordScreenState::ForgotPasswordScreenState(QObject *parent)
-    : CodeFormState(parent)
-{
-}
+using namespace AccountFields;
 
-bool ForgotPasswordScreenState::validate()
-{
-    setPhoneError(AccountChecks::mobile(phone(), false));
-    setCodeError(AccountChecks::code(code()));
-    setPasswordError(AccountChecks::newPassword(password()));
-    setConfirmPasswordError(AccountChecks::confirmation(confirmPassword(), password(), QStringLiteral("请确认新密码")));
-    return phoneError().isEmpty() && codeError().isEmpty() && passwordError().isEmpty()
-        && confirmPasswordError().isEmpty();
-}
+namespace {
 
-void ForgotPasswordScreenState::codeSent(const QString &number)
+void codeSent(const QString &number)
 {
     console(QStringLiteral("发送验证码到手机号: ") + number);
     Services::messages().show(QStringLiteral("验证码已发送，请注意查收"), Messages::kSuccess, 4000);
 }
 
+} // namespace
+
+ForgotPasswordScreenState::ForgotPasswordScreenState(QObject *parent)
+    : QObject(parent)
+    , m_form(this)
+    , m_sms(&m_form, {true, codeSent}, this)
+{
+    m_form.addField(kPhone, QString(), [](const FormState &f) { return AccountChecks::mobile(f.text(kPhone), false); });
+    m_form.addField(kCode, QString(), [](const FormState &f) { return AccountChecks::code(f.text(kCode)); });
+    m_form.addField(kPassword, QString(),
+                    [](const FormState &f) { return AccountChecks::newPassword(f.text(kPassword)); });
+    m_form.addField(kConfirmPassword, QString(), [](const FormState &f) {
+        return AccountChecks::confirmation(f.text(kConfirmPassword), f.text(kPassword), QStringLiteral("请确认新密码"));
+    });
+}
+
 void ForgotPasswordScreenState::resetPassword()
 {
-    if (!canSubmit() || !validate())
+    if (!m_form.canSubmit() || !m_form.validate())
         return;
-    setLoading(true);
-    setErrorMessage({});
-    const QString number = phone().trimmed();
+    m_form.setLoading(true);
+    m_form.setErrorMessage({});
+    const QString number = m_form.text(kPhone).trimmed();
+    const QString password = m_form.text(kPassword);
     console(QStringLiteral("开始执行重置密码操作"));
     console(QStringLiteral("手机号: ") + number);
-    console(QStringLiteral("新密码长度: %1").arg(password().size()));
+    console(QStringLiteral("新密码长度: %1").arg(password.size()));
     // The new password goes out exactly as typed: sign-in sends it untrimmed, so trimming
     // here would set a password that can never be typed back.
-    reset(number, code().trimmed(), password());
+    reset(number, m_form.text(kCode).trimmed(), password);
 }
 
 QCoro::Task<void> ForgotPasswordScreenState::reset(QString number, QString code, QString newPassword)
 {
     QPointer<ForgotPasswordScreenState> self(this);
     try {
-        co_await Services::auth().resetPassword(number, code, newPassword);
+        QCoro::Task<void> resetting = Services::auth().resetPassword(number, code, newPassword);
+        co_await std::move(resetting);
         console(QStringLiteral("重置密码成功"));
         if (!self)
             co_return;
         Services::messages().show(QStringLiteral("密码重置成功，请使用新密码登录"), QColor(), 4000);
         goBack();
-    } catch (const Failure &f) {
-        console(QStringLiteral("重置密码失败: ") + f.printable());
-        if (!self)
-            co_return;
-        showFailure(f);
-        setLoading(false);
     } catch (const std::exception &e) {
-        console(QStringLiteral("重置密码失败: ") + QString::fromUtf8(e.what()));
+        console(QStringLiteral("重置密码失败: ") + asFailure(e).printable());
         if (!self)
             co_return;
-        showFailure(e);
-        setLoading(false);
+        m_form.showFailure(e);
+        m_form.setLoading(false);
     }
 }
 

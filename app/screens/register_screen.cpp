@@ -2,45 +2,56 @@
 
 #include "account_checks.h"
 #include "auth_service.h"
-#include "failure.h"
+#include "login_screen.h"
 #include "messages.h"
 #include "navigator.h"
 #include "services.h"
+#include "terms_dialog_state.h"
 
-#include <QPointer>
+using namespace AccountFields;
 
-RegisterScreenState::RegisterScreenState(QObject *parent)
-    : CodeFormState(parent)
-{
-}
+namespace {
 
-bool RegisterScreenState::validate()
-{
-    setPhoneError(AccountChecks::mobileLength(phone()));
-    setCodeError(AccountChecks::code(code()));
-    setPasswordError(AccountChecks::registerPassword(password()));
-    setConfirmPasswordError(AccountChecks::confirmation(confirmPassword(), password(), QStringLiteral("请确认密码")));
-    return phoneError().isEmpty() && codeError().isEmpty() && passwordError().isEmpty()
-        && confirmPasswordError().isEmpty();
-}
-
-void RegisterScreenState::codeSent(const QString &)
+void codeSent(const QString &)
 {
     Services::messages().show(QStringLiteral("验证码已发送，请注意查收"), Messages::kSuccess, 4000);
 }
 
+} // namespace
+
+RegisterScreenState::RegisterScreenState(QObject *parent)
+    : QObject(parent)
+    , m_form(this)
+    , m_sms(&m_form, {false, codeSent}, this)
+{
+    m_form.addField(kPhone, QString(), [](const FormState &f) { return AccountChecks::mobileLength(f.text(kPhone)); });
+    m_form.addField(kCode, QString(), [](const FormState &f) { return AccountChecks::code(f.text(kCode)); });
+    m_form.addField(kPassword, QString(),
+                    [](const FormState &f) { return AccountChecks::registerPassword(f.text(kPassword)); });
+    m_form.addField(kConfirmPassword, QString(), [](const FormState &f) {
+        return AccountChecks::confirmation(f.text(kConfirmPassword), f.text(kPassword), QStringLiteral("请确认密码"));
+    });
+    LoginScreenState::requireAgreement(m_form);
+}
+
 void RegisterScreenState::registerUser()
 {
-    if (!canSubmit() || !validate())
+    if (!m_form.canSubmit() || !m_form.validate())
         return;
-    setLoading(true);
-    setErrorMessage({});
-    const QString number = phone().trimmed();
-    finishSignIn(Services::auth().registerUser(number, password(), number, code().trimmed()));
+    m_form.setLoading(true);
+    m_form.setErrorMessage({});
+    const QString number = m_form.text(kPhone).trimmed();
+    LoginScreenState::finishSignIn(
+        &m_form, Services::auth().registerUser(number, m_form.text(kPassword), number, m_form.text(kCode).trimmed()));
 }
 
 void RegisterScreenState::openLogin()
 {
     if (Navigator *navigator = Services::navigator())
         navigator->pushReplacement(QStringLiteral("LoginScreen"));
+}
+
+void RegisterScreenState::showTermsDialog(const QString &title)
+{
+    Q_EMIT termsDialogRequested(title, TermsDialogState::addressFor(title));
 }

@@ -5,11 +5,12 @@
 #include "http_client.h"
 #include "services.h"
 
-#include <QPointer>
 
 TermsDialogState::TermsDialogState(QObject *parent)
     : QObject(parent)
+    , m_fetch(this)
 {
+    connect(&m_fetch, &LoadState::changed, this, &TermsDialogState::resultChanged);
 }
 
 QString TermsDialogState::addressFor(const QString &title)
@@ -72,7 +73,24 @@ QString TermsDialogState::plainContent(const Json &document, bool nbspAsSpace)
     QString plain = QString::fromUtf8(text.data(), qsizetype(text.size()));
     if (nbspAsSpace)
         plain.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
-    return plain;
+    return foldBlankLines(plain);
+}
+
+QString TermsDialogState::foldBlankLines(const QString &text)
+{
+    QStringList lines;
+    bool blankPending = false;
+    for (const QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+        if (line.trimmed().isEmpty()) {
+            blankPending = !lines.isEmpty();
+            continue;
+        }
+        if (blankPending)
+            lines.append(QString());
+        blankPending = false;
+        lines.append(line.toString());
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 void TermsDialogState::setUrl(const QString &url)
@@ -91,39 +109,40 @@ void TermsDialogState::setNbspAsSpace(bool on)
     Q_EMIT urlChanged();
 }
 
-void TermsDialogState::load()
+TermsDialogState::Phase TermsDialogState::phase() const
 {
-    m_phase = Loading;
-    m_errorText.clear();
-    m_content.clear();
-    Q_EMIT resultChanged();
-    run(m_url, ++m_generation);
+    switch (m_fetch.status()) {
+    case LoadState::Idle:
+    case LoadState::Loading:
+        return Loading;
+    case LoadState::Failed:
+        return Failed;
+    case LoadState::Done:
+        break;
+    }
+    return m_fetch.value().isValid() ? Loaded : NoDocument;
 }
 
-QCoro::Task<void> TermsDialogState::run(QString url, int generation)
+QString TermsDialogState::errorText() const
 {
-    QPointer<TermsDialogState> self(this);
+    return m_fetch.failed() ? QStringLiteral("错误: ") + m_fetch.error() : QString();
+}
+
+QString TermsDialogState::content() const
+{
+    return m_fetch.done() ? m_fetch.value().toString() : QString();
+}
+
+void TermsDialogState::load()
+{
+    const QString url = m_url;
     const bool nbspAsSpace = m_nbspAsSpace;
-    Phase phase = Loaded;
-    QString content;
-    QString error;
-    try {
-        const std::optional<Json> document = co_await fetchTermsContent(url);
-        if (document)
-            content = plainContent(*document, nbspAsSpace);
-        else
-            phase = NoDocument;
-    } catch (const Failure &f) {
-        phase = Failed;
-        error = QStringLiteral("错误: ") + f.printable();
-    } catch (const std::exception &e) {
-        phase = Failed;
-        error = QStringLiteral("错误: ") + QString::fromUtf8(e.what());
-    }
-    if (!self || generation != m_generation)
-        co_return;
-    m_phase = phase;
-    m_content = content;
-    m_errorText = error;
-    Q_EMIT resultChanged();
+    m_fetch.load([url, nbspAsSpace] { return fetchPlainContent(url, nbspAsSpace); });
+}
+
+QCoro::Task<QVariant> TermsDialogState::fetchPlainContent(QString url, bool nbspAsSpace)
+{
+    QCoro::Task<std::optional<Json>> fetching = fetchTermsContent(url);
+    const std::optional<Json> document = co_await std::move(fetching);
+    co_return document ? QVariant(plainContent(*document, nbspAsSpace)) : QVariant();
 }

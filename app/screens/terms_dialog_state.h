@@ -1,8 +1,9 @@
 #pragma once
 // The body of the terms dialog (user agreement, privacy policy): one fetch from the content
 // site each time the dialog is built, shown as loading, failure, nothing, or plain text.
-#include "mirelune_export.h"
 #include "json.h"
+#include "load_state.h"
+#include "mirelune_export.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -16,6 +17,8 @@ class MIRELUNE_EXPORT TermsDialogState : public QObject
     Q_PROPERTY(QString url READ url WRITE setUrl NOTIFY urlChanged)
     // Read every "&nbsp;" as a plain space (the privacy page of the profile tab).
     Q_PROPERTY(bool nbspAsSpace READ nbspAsSpace WRITE setNbspAsSpace NOTIFY urlChanged)
+    // The fetch itself; the properties below read it for the view.
+    Q_PROPERTY(LoadState *fetch READ fetch CONSTANT)
     Q_PROPERTY(Phase phase READ phase NOTIFY resultChanged)
     // "错误: " and the failure's printable form, while failed.
     Q_PROPERTY(QString errorText READ errorText NOTIFY resultChanged)
@@ -34,16 +37,20 @@ public:
     static QCoro::Task<std::optional<Json>> fetchTermsContent(QString url);
     // The most of the text the dialog shows (UTF-8 bytes); the terms are a few pages.
     static constexpr int kMaxContentBytes = 256 * 1024;
-    // "data" → "info" → "content", every "<...>" removed; entities stay as written.
+    // "data" → "info" → "content", every "<...>" removed; entities stay as written. What the
+    // removed tags leave as blank lines (blanks only) is folded: one empty line between
+    // paragraphs, none before the first or after the last.
     static QString plainContent(const Json &document, bool nbspAsSpace = false);
+    static QString foldBlankLines(const QString &text);
 
     QString url() const { return m_url; }
     void setUrl(const QString &url);
     bool nbspAsSpace() const { return m_nbspAsSpace; }
     void setNbspAsSpace(bool on);
-    Phase phase() const { return m_phase; }
-    QString errorText() const { return m_errorText; }
-    QString content() const { return m_content; }
+    LoadState *fetch() { return &m_fetch; }
+    Phase phase() const;
+    QString errorText() const;
+    QString content() const;
 
     // Starts a fresh fetch; an earlier one still running is ignored when it ends.
     Q_INVOKABLE void load();
@@ -53,12 +60,10 @@ Q_SIGNALS:
     void resultChanged();
 
 private:
-    QCoro::Task<void> run(QString url, int generation);
+    // The plain text, or a null value when the body is JSON null.
+    static QCoro::Task<QVariant> fetchPlainContent(QString url, bool nbspAsSpace);
 
     QString m_url;
     bool m_nbspAsSpace = false;
-    Phase m_phase = Loading;
-    QString m_errorText;
-    QString m_content;
-    int m_generation = 0;
+    LoadState m_fetch;
 };

@@ -5,7 +5,9 @@ import Mirelune
 Column {
     id: header
     property string subtitle
-    spacing: 12
+    // Closer lines for a short window.
+    property bool compact: false
+    spacing: compact ? 8 : 12
 
     Item {
         anchors.horizontalCenter: parent.horizontalCenter
@@ -24,7 +26,7 @@ Column {
             Accessible.name: "Mirelune"
         }
     }
-    Item { width: 1; height: 12 }
+    Item { width: 1; height: header.compact ? 4 : 12 }
     Text {
         anchors.horizontalCenter: parent.horizontalCenter
         text: "Mirelune"

@@ -15,6 +15,8 @@ ColumnLayout {
     property bool password: false
     property bool obscured: true
     property int inputMethodHints: Qt.ImhNone
+    // Keep the message line free while there is no message, so that one appearing moves nothing.
+    property bool reserveMessageLine: false
     signal edited(string text)
     signal accepted()
     signal toggleObscure()
@@ -32,6 +34,10 @@ ColumnLayout {
         leftPadding: 44
         rightPadding: field.password ? 44 : 12
         echoMode: field.password && field.obscured ? TextInput.Password : TextInput.Normal
+        // The text's own bullet, not the style's large black circle; from the plain sans face, as
+        // the Chinese face draws it as a speck on a full-width cell.
+        passwordCharacter: "\u2022"
+        font.family: echoMode === TextInput.Password ? "sans-serif" : Qt.application.font.family
         inputMethodHints: field.inputMethodHints
         selectByMouse: true
         Accessible.name: field.hint
@@ -81,12 +87,15 @@ ColumnLayout {
     Text {
         Layout.fillWidth: true
         Layout.leftMargin: 12
-        visible: field.errorText !== ""
+        Layout.minimumHeight: field.reserveMessageLine ? fontMetrics.height : 0
+        visible: field.errorText !== "" || field.reserveMessageLine
         text: field.errorText
         color: Theme.error
         font.pixelSize: 12
         wrapMode: Text.Wrap
         Accessible.role: Accessible.StaticText
         Accessible.name: text
+        Accessible.ignored: text === ""
+        FontMetrics { id: fontMetrics; font.pixelSize: 12 }
     }
 }

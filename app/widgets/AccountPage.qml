@@ -1,0 +1,96 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Mirelune
+
+// The page of an account form: logo and title, the form (on a white card or on the page), the
+// banner of the form's failures after it, and the links underneath. Centred while the banner is
+// hidden; the banner then opens below the form, so nothing above it moves.
+Page {
+    id: page
+    property string subtitle
+    property FormState form
+    // The form sits on a shadowed card (sign-in, sign-up) or on the page itself (reset).
+    property bool card: true
+    // The form's fields and buttons, top to bottom.
+    default property alias content: fields.data
+    // What stands under the form: the links to the other account screens.
+    property alias links: linkRow.data
+
+    background: Rectangle { color: Theme.page }
+    // A short window keeps the form and the links under it in view by closing up the gaps.
+    readonly property bool compact: height < 720
+
+    FocusFlickable {
+        id: flick
+        anchors.fill: parent
+        contentHeight: Math.max(height, column.implicitHeight + 64)
+
+        ColumnLayout {
+            id: column
+            // Where the page stands without the banner; the banner only adds below it.
+            readonly property real restingHeight: implicitHeight - cardItem.bannerSpace
+            width: Math.min(flick.width - 48, 440)
+            x: (flick.width - width) / 2
+            y: Math.max(page.compact ? 16 : 32, (flick.height - restingHeight) / 2)
+            spacing: 0
+
+            AccountHeader {
+                Layout.alignment: Qt.AlignHCenter
+                subtitle: page.subtitle
+                compact: page.compact
+            }
+
+            Item { Layout.preferredHeight: page.compact ? 20 : 32 }
+
+            Item {
+                id: cardItem
+                readonly property real margin: page.card ? 24 : 0
+                readonly property real bannerSpace: banner.visible ? banner.implicitHeight + 16 : 0
+                Layout.fillWidth: true
+                implicitHeight: fields.implicitHeight + bannerSpace + 2 * margin
+                SoftShadow {
+                    visible: page.card
+                    anchors.fill: parent
+                    radius: 16
+                    strength: 0.05
+                    blur: 16
+                    offsetY: 4
+                }
+                Rectangle {
+                    visible: page.card
+                    anchors.fill: parent
+                    radius: 16
+                    color: Theme.white
+                }
+                // Ahead of the fields in the item tree (a screen reader meets the alert first), though
+                // drawn under them.
+                ErrorBanner {
+                    id: banner
+                    x: cardItem.margin
+                    y: fields.y + fields.height + 16
+                    width: parent.width - 2 * cardItem.margin
+                    height: implicitHeight
+                    text: page.form ? page.form.errorMessage : ""
+                    // Scrolled into view when it opens below the window's edge.
+                    onHeightChanged: if (visible && height > 0) flick.reveal(banner)
+                }
+                ColumnLayout {
+                    id: fields
+                    x: cardItem.margin
+                    y: cardItem.margin
+                    width: parent.width - 2 * cardItem.margin
+                    spacing: 8
+                }
+            }
+
+            Item { Layout.preferredHeight: 24; visible: linkRow.children.length > 0 }
+
+            Row {
+                id: linkRow
+                Layout.alignment: Qt.AlignHCenter
+                spacing: 4
+            }
+        }
+    }
+}
