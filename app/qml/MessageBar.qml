@@ -1,8 +1,9 @@
 import QtQuick
 import Mirelune
 
-// The transient message bar at the bottom of the window; Messages.show() drives it. The root
-// loads it at the first message and gives it its width.
+// The transient message bar; Messages.show() drives it. The root loads it at the first message
+// and places it at the top of the window under the screen's app bar: the account screens have
+// only their logo there, while the bottom holds their links and the home screen's navigation bar.
 Item {
     id: bar
     width: parent ? parent.width : 0
@@ -31,7 +32,7 @@ Item {
         id: box
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.bottom: parent.bottom
+        anchors.top: parent.top
         anchors.margins: bar.floating ? 12 : 0
         height: label.implicitHeight + 28
         radius: bar.floating ? 8 : 0

@@ -78,9 +78,13 @@ Rectangle {
     Loader {
         id: messageBar
         objectName: "messageBar"
+        // Under the screen's app bar: its page header, or on the home screen that of its tab.
+        readonly property Item appBar: !stack.currentItem ? null
+            : stack.currentItem.header ? stack.currentItem.header : (stack.currentItem.tabHeader ?? null)
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.bottom: parent.bottom
+        anchors.top: parent.top
+        anchors.topMargin: appBar && appBar.visible ? appBar.height : 0
         height: item ? item.implicitHeight : 0
         z: 1000
         active: false

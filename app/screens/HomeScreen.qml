@@ -12,6 +12,8 @@ FocusScope {
     }
 
     HomeScreenState { id: home }
+    // The selected tab's app bar, under which the message bar opens.
+    readonly property Item tabHeader: tab.item && tab.item.header ? tab.item.header : null
 
     // Only the selected tab's screen exists; changing the source destroys the old one.
     Loader {

@@ -21,6 +21,8 @@ AbstractButton {
         font.pixelSize: link.pixelSize
         font.underline: link.underline || link.visualFocus
         font.bold: link.bold
+        // Centred like the plain words beside it in the agreement row, so their baselines meet.
+        verticalAlignment: Text.AlignVCenter
         opacity: link.down ? 0.6 : 1
         Accessible.ignored: true
     }
