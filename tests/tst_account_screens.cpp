@@ -64,6 +64,20 @@ class AccountScreensTest : public QObject
         QTRY_COMPARE(server.requestsTo(path).size(), count);
     }
 
+    // Fills the number, code, password and confirmation fields and runs the checks; errors are the
+    // expected messages of the four, in that order.
+    static void checkCodeForm(FormState &form, const QStringList &values, const QStringList &errors)
+    {
+        const QStringList fields = {kPhone, kCode, kPassword, kConfirmPassword};
+        for (int i = 0; i < fields.size(); ++i)
+            form.setValue(fields[i], values[i]);
+        QCOMPARE(form.validate(), errors.join(QString()).isEmpty());
+        QStringList shown;
+        for (const QString &field : fields)
+            shown << form.error(field);
+        QCOMPARE(shown, errors);
+    }
+
     // Lets a response that has arrived run to the end of the coroutine that waited for it.
     static void settle()
     {
@@ -369,13 +383,7 @@ private Q_SLOTS:
         QFETCH(QString, confirm);
         QFETCH(QStringList, errors);
         RegisterScreenState state;
-        state.form().setValue(kPhone, phone);
-        state.form().setValue(kCode, code);
-        state.form().setValue(kPassword, password);
-        state.form().setValue(kConfirmPassword, confirm);
-        QCOMPARE(state.form().validate(), errors.join(QString()).isEmpty());
-        QCOMPARE(QStringList({state.form().error(kPhone), state.form().error(kCode), state.form().error(kPassword), state.form().error(kConfirmPassword)}),
-                 errors);
+        checkCodeForm(state.form(), {phone, code, password, confirm}, errors);
     }
 
     void registerOperationRefusesWhatTheFieldsPass_data()
@@ -650,13 +658,7 @@ private Q_SLOTS:
         QFETCH(QString, confirm);
         QFETCH(QStringList, errors);
         ForgotPasswordScreenState state;
-        state.form().setValue(kPhone, phone);
-        state.form().setValue(kCode, code);
-        state.form().setValue(kPassword, password);
-        state.form().setValue(kConfirmPassword, confirm);
-        QCOMPARE(state.form().validate(), errors.join(QString()).isEmpty());
-        QCOMPARE(QStringList({state.form().error(kPhone), state.form().error(kCode), state.form().error(kPassword), state.form().error(kConfirmPassword)}),
-                 errors);
+        checkCodeForm(state.form(), {phone, code, password, confirm}, errors);
     }
 
     void resetButtonNeedsOnlyIdle()

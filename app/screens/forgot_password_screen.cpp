@@ -17,7 +17,6 @@ namespace {
 void codeSent(const QString &number)
 {
     console(QStringLiteral("发送验证码到手机号: ") + number);
-    Services::messages().show(QStringLiteral("验证码已发送，请注意查收"), Messages::kSuccess, 4000);
 }
 
 } // namespace

@@ -3,26 +3,16 @@
 #include "account_checks.h"
 #include "auth_service.h"
 #include "login_screen.h"
-#include "messages.h"
 #include "navigator.h"
 #include "services.h"
 #include "terms_dialog_state.h"
 
 using namespace AccountFields;
 
-namespace {
-
-void codeSent(const QString &)
-{
-    Services::messages().show(QStringLiteral("验证码已发送，请注意查收"), Messages::kSuccess, 4000);
-}
-
-} // namespace
-
 RegisterScreenState::RegisterScreenState(QObject *parent)
     : QObject(parent)
     , m_form(this)
-    , m_sms(&m_form, {false, codeSent}, this)
+    , m_sms(&m_form, {}, this)
 {
     m_form.addField(kPhone, QString(), [](const FormState &f) { return AccountChecks::mobileLength(f.text(kPhone)); });
     m_form.addField(kCode, QString(), [](const FormState &f) { return AccountChecks::code(f.text(kCode)); });

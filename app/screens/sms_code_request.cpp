@@ -3,6 +3,7 @@
 #include "account_checks.h"
 #include "auth_service.h"
 #include "form_state.h"
+#include "messages.h"
 #include "services.h"
 
 #include <QPointer>
@@ -53,6 +54,7 @@ QCoro::Task<void> SmsCodeRequest::request(QString number)
             co_return;
         if (m_options.sent)
             m_options.sent(number);
+        Services::messages().show(QStringLiteral("验证码已发送，请注意查收"), Messages::kSuccess, 4000);
     } catch (const std::exception &e) {
         if (!self)
             co_return;

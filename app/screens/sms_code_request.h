@@ -25,7 +25,8 @@ public:
     struct Options {
         // The form counts as busy while a request runs, and a busy form asks for no code.
         bool busyWhileRequesting = false;
-        // After a successful request (console line, message bar), while the screen still exists.
+        // After a successful request, while the screen still exists, before the message bar
+        // "验证码已发送，请注意查收".
         std::function<void(const QString &number)> sent;
     };
 
