@@ -13,6 +13,7 @@
 #include "event.h"
 #include "event_card.h"
 #include "home_screen.h"
+#include "http_client.h"
 #include "main.h"
 #include "memory_secure_store.h"
 #include "messages.h"
@@ -25,6 +26,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickView>
@@ -206,7 +208,8 @@ int main(int argc, char *argv[])
                      std::make_shared<MemorySecureStore>());
     Navigator navigator;
     Messages messages;
-    Services::install({&auth, &navigator, &messages});
+    HttpTransport transport;
+    Services::install({&auth, &navigator, &messages, &transport});
     if (!signIn(auth)) {
         std::fprintf(stderr, "the demo account could not sign in\n");
         return 1;
@@ -217,6 +220,11 @@ int main(int argc, char *argv[])
     mirelune_install_root(&view);
     view.show();
     Services::navigator()->start(QStringLiteral("/"));
+    // The home screen that stays: the one the stack shows once its transition is over.
+    QObject *stack = view.contentItem()->findChild<QObject *>(QStringLiteral("rootStack"));
+    settle(100);
+    if (!stack || !waitFor([stack] { return !stack->property("busy").toBool(); }))
+        return 1;
     HomeScreenState *home = nullptr;
     waitFor([&] { return (home = findIn<HomeScreenState>(view.contentItem())) != nullptr; });
     if (!home)
@@ -233,6 +241,13 @@ int main(int argc, char *argv[])
     if (!pages)
         return 1;
     view.grabWindow();
+    // The tab must stay for the whole run: the pointers below are not rechecked.
+    QPointer<CalendarScreenState> alive(state);
+    settle(200);
+    if (!alive) {
+        std::fprintf(stderr, "the calendar tab was replaced\n");
+        return 1;
+    }
 
     // (b) first: a selected-day change to the frame that lists the day, in the month of today.
     const QDate today = calendar->focusedDay();
