@@ -10,7 +10,8 @@
 // offscreen) and are timed from the request. Per scenario: p50, p90, p99 and max of the ticks'
 // frames, and the frames over 8 ms and over 16 ms (those drawn between ticks included), the first
 // frame of each scenario apart.
-//   frames_bench [px per frame (48)] [tab rounds (5; 0: the flick alone)]
+//   frames_bench [px per frame (48)] [tab rounds (5; 0: the flick alone)] [tabs in turn (1,2,3,0)]
+// Tabs: 0 the event list, 1 tutorials, 2 calendar, 3 profile.
 #include "api_service.h"
 #include "auth_service.h"
 #include "home_screen.h"
@@ -314,7 +315,11 @@ int main(int argc, char *argv[])
     report("flick up", up);
 
     // Each tab in turn, from the list: the tap's frame, then half a second of frames.
-    const int order[] = {1, 2, HomeScreenState::kProfileTab, 0};
+    std::vector<int> order;
+    for (const QString &tab : QString::fromLatin1(argc > 3 ? argv[3] : "1,2,3,0").split(QLatin1Char(','))) {
+        if (const int i = tab.toInt(); i >= 0 && i <= HomeScreenState::kProfileTab)
+            order.push_back(i);
+    }
     const char *const names[] = {"list", "tutorials", "calendar", "profile"};
     std::vector<Frame> tabs[4];
     std::vector<double> taps[4];
