@@ -7,6 +7,8 @@ Item {
     id: control
     property string text
     property bool checked: false
+    // false: a click leaves the keyboard focus where it is (an eye button inside a field).
+    property bool focusOnPress: true
     readonly property bool down: mouse.pressed || keyDown
     readonly property bool visualFocus: activeFocus && !focusByMouse
     property bool keyDown: false
@@ -46,7 +48,7 @@ Item {
         id: mouse
         anchors.fill: parent
         onPressed: {
-            if (!control.activeFocus) {
+            if (control.focusOnPress && !control.activeFocus) {
                 control.focusByMouse = true
                 control.forceActiveFocus(Qt.MouseFocusReason)
             }
