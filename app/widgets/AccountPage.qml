@@ -1,12 +1,11 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Mirelune
 
 // The page of an account form: logo and title, the form (on a white card or on the page), the
 // banner of the form's failures after it, and the links underneath. Centred while the banner is
 // hidden; the banner then opens below the form, so nothing above it moves.
-Page {
+FocusScope {
     id: page
     property string subtitle
     property FormState form
@@ -17,7 +16,14 @@ Page {
     // What stands under the form: the links to the other account screens.
     property alias links: linkRow.data
 
-    background: Rectangle { color: Theme.page }
+    // Read out as a page, as the controls' page was: a page, not a stop of its own.
+    Accessible.role: Accessible.PageTab
+    Accessible.focusable: false
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.page
+    }
     // A short window keeps the form and the links under it in view by closing up the gaps.
     readonly property bool compact: height < 720
 

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Mirelune
 
 // "同意 用户协议 和 隐私政策" with its check box; each link opens the terms dialog.
@@ -11,17 +10,25 @@ Flow {
 
     spacing: 0
 
-    CheckBox {
+    // The check box: its state follows the row's, which the owner sets from toggled().
+    PlainButton {
         id: box
         checked: row.checked
-        padding: 4
-        Accessible.name: "同意"
-        onToggled: row.toggled(checked)
-        indicator: Rectangle {
-            x: box.leftPadding
+        implicitWidth: 4 + 20 + 6 + 4
+        implicitHeight: Math.max(20, Math.ceil(line.height)) + 8
+        text: "同意"
+        Accessible.role: Accessible.CheckBox
+        Accessible.checked: checked
+        onClicked: row.toggled(!row.checked)
+
+        // A line of the text beside it sets the height.
+        FontMetrics { id: line; font.pixelSize: 14 }
+
+        Rectangle {
+            x: 4
             y: (box.height - height) / 2
-            implicitWidth: 20
-            implicitHeight: 20
+            width: 20
+            height: 20
             radius: 4
             color: box.checked ? Theme.accent : Theme.white
             border.color: box.checked ? Theme.accent : box.visualFocus ? Theme.accent : Theme.hint

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Mirelune
 
 // The red banner above a form; hidden while its text is empty.
@@ -15,19 +14,20 @@ Rectangle {
     Accessible.role: Accessible.AlertMessage
     Accessible.name: text
 
-    RowLayout {
+    Row {
         id: content
         anchors.fill: parent
         anchors.margins: 12
         spacing: 8
         Icon {
-            Layout.alignment: Qt.AlignTop
+            id: glyph
             name: "error_outline"
             size: 20
             color: Theme.errorText
         }
         Text {
-            Layout.fillWidth: true
+            anchors.verticalCenter: parent.verticalCenter
+            width: content.width - glyph.width - content.spacing
             text: banner.text
             color: Theme.errorText
             font.pixelSize: 14

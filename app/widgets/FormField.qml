@@ -1,11 +1,9 @@
 import QtQuick
-import QtQuick.Controls.Basic
-import QtQuick.Layouts
 import Mirelune
 
 // A text field with its leading icon and, after a check, its message underneath.
 // The screen binds text to its state and writes edits back through edited().
-ColumnLayout {
+Column {
     id: field
     property alias text: input.text
     property alias input: input
@@ -23,33 +21,47 @@ ColumnLayout {
 
     spacing: 4
 
-    TextField {
-        id: input
-        Layout.fillWidth: true
-        Layout.preferredHeight: 48
-        placeholderText: field.hint
-        placeholderTextColor: Theme.hint
-        color: Theme.text
-        font.pixelSize: 15
-        leftPadding: 44
-        rightPadding: field.password ? 44 : 12
-        echoMode: field.password && field.obscured ? TextInput.Password : TextInput.Normal
-        // The text's own bullet, not the style's large black circle; from the plain sans face, as
-        // the Chinese face draws it as a speck on a full-width cell.
-        passwordCharacter: "\u2022"
-        font.family: echoMode === TextInput.Password ? "sans-serif" : Qt.application.font.family
-        inputMethodHints: field.inputMethodHints
-        selectByMouse: true
-        Accessible.name: field.hint
-        Accessible.description: field.password ? field.hint : ""
-        onTextEdited: field.edited(text)
-        onAccepted: field.accepted()
+    Rectangle {
+        width: field.width
+        height: 48
+        radius: 12
+        color: Theme.fieldBackground
+        border.width: input.activeFocus ? 2 : 1
+        border.color: field.errorText !== "" ? Theme.error : input.activeFocus ? Theme.accent : Theme.fieldBorder
 
-        background: Rectangle {
-            radius: 12
-            color: Theme.fieldBackground
-            border.width: input.activeFocus ? 2 : 1
-            border.color: field.errorText !== "" ? Theme.error : input.activeFocus ? Theme.accent : Theme.fieldBorder
+        TextInput {
+            id: input
+            anchors.fill: parent
+            leftPadding: 44
+            rightPadding: field.password ? 44 : 12
+            verticalAlignment: TextInput.AlignVCenter
+            clip: true
+            color: Theme.text
+            font.pixelSize: 15
+            echoMode: field.password && field.obscured ? TextInput.Password : TextInput.Normal
+            // The text's own bullet, not the style's large black circle; from the plain sans face, as
+            // the Chinese face draws it as a speck on a full-width cell.
+            passwordCharacter: "\u2022"
+            font.family: echoMode === TextInput.Password ? "sans-serif" : Qt.application.font.family
+            inputMethodHints: field.inputMethodHints
+            selectByMouse: true
+            activeFocusOnTab: true
+            Accessible.name: field.hint
+            Accessible.description: field.password ? field.hint : ""
+            onTextEdited: field.edited(text)
+            onAccepted: field.accepted()
+
+            Text {
+                x: input.leftPadding
+                width: input.width - input.leftPadding - input.rightPadding
+                anchors.verticalCenter: parent.verticalCenter
+                visible: input.length === 0 && input.preeditText === ""
+                text: field.hint
+                color: Theme.hint
+                font.pixelSize: 15
+                elide: Text.ElideRight
+                Accessible.ignored: true
+            }
         }
 
         Icon {
@@ -60,34 +72,31 @@ ColumnLayout {
             color: input.activeFocus ? Theme.accent : Theme.hint
         }
 
-        AbstractButton {
-            id: eye
+        PlainButton {
             visible: field.password
             width: 40
             height: 40
             anchors.right: parent.right
             anchors.rightMargin: 4
             anchors.verticalCenter: parent.verticalCenter
-            focusPolicy: Qt.NoFocus
-            Accessible.role: Accessible.Button
-            Accessible.name: field.obscured ? "显示密码" : "隐藏密码"
+            // Not a Tab stop, and a click leaves the focus in the field.
+            activeFocusOnTab: false
+            focusOnPress: false
+            text: field.obscured ? "显示密码" : "隐藏密码"
             onClicked: field.toggleObscure()
-            contentItem: Item {
-                Icon {
-                    anchors.centerIn: parent
-                    name: field.obscured ? "visibility_off" : "visibility"
-                    size: 20
-                    color: Theme.hint
-                }
+            Icon {
+                anchors.centerIn: parent
+                name: field.obscured ? "visibility_off" : "visibility"
+                size: 20
+                color: Theme.hint
             }
-            background: Item {}
         }
     }
 
     Text {
-        Layout.fillWidth: true
-        Layout.leftMargin: 12
-        Layout.minimumHeight: field.reserveMessageLine ? fontMetrics.height : 0
+        x: 12
+        width: field.width - 12
+        height: Math.max(implicitHeight, field.reserveMessageLine ? fontMetrics.height : 0)
         visible: field.errorText !== "" || field.reserveMessageLine
         text: field.errorText
         color: Theme.error

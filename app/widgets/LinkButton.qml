@@ -1,21 +1,26 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Mirelune
 
 // A text that acts as a button: links in the agreement row and the text buttons under the forms.
-AbstractButton {
+PlainButton {
     id: link
     property color color: Theme.accent
     property bool underline: false
     property bool bold: false
     property int pixelSize: 14
+    property real padding: 2
 
-    padding: 2
+    implicitWidth: label.implicitWidth + 2 * padding
+    implicitHeight: label.implicitHeight + 2 * padding
     Accessible.role: underline ? Accessible.Link : Accessible.Button
-    Accessible.name: text
     HoverHandler { cursorShape: Qt.PointingHandCursor }
 
-    contentItem: Text {
+    Text {
+        id: label
+        x: link.padding
+        y: link.padding
+        width: link.width - 2 * link.padding
+        height: link.height - 2 * link.padding
         text: link.text
         color: link.color
         font.pixelSize: link.pixelSize
@@ -26,5 +31,4 @@ AbstractButton {
         opacity: link.down ? 0.6 : 1
         Accessible.ignored: true
     }
-    background: Item {}
 }

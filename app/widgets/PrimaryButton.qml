@@ -1,9 +1,8 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Mirelune
 
 // The full-width blue action button; while busy it shows a small white ring instead of its label.
-Button {
+PlainButton {
     id: button
     property bool busy: false
     property int ringSize: 24
@@ -11,13 +10,15 @@ Button {
     property color fill: Theme.accent
     // A glyph before the label.
     property string iconName: ""
-
-    implicitHeight: 50
+    property font font
     font.pixelSize: 17
-    Accessible.name: text
+
+    implicitWidth: label.implicitWidth + (glyph.visible ? glyph.width + 8 : 0) + 24
+    implicitHeight: 50
     HoverHandler { cursorShape: button.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor }
 
-    background: Rectangle {
+    Rectangle {
+        anchors.fill: parent
         radius: 12
         color: button.outlined ? (button.down ? Qt.rgba(button.fill.r, button.fill.g, button.fill.b, 0.08) : "transparent")
              : Qt.rgba(button.fill.r, button.fill.g, button.fill.b, !button.enabled ? 0.45 : button.down ? 0.85 : 1)
@@ -25,31 +26,34 @@ Button {
         border.color: button.outlined ? button.fill : Qt.darker(button.fill, 1.4)
     }
 
-    contentItem: Item {
-        implicitHeight: 24
-        Row {
-            anchors.centerIn: parent
-            visible: !button.busy
-            spacing: 8
-            Icon {
-                visible: button.iconName !== ""
-                anchors.verticalCenter: parent.verticalCenter
-                name: button.iconName
-                size: 20
-                color: button.outlined ? button.fill : Theme.white
-            }
-            Text {
-                anchors.verticalCenter: parent.verticalCenter
-                text: button.text
-                font: button.font
-                color: button.outlined ? button.fill : Theme.white
-                Accessible.ignored: true
-            }
+    Row {
+        anchors.centerIn: parent
+        visible: !button.busy
+        spacing: 8
+        Icon {
+            id: glyph
+            visible: button.iconName !== ""
+            anchors.verticalCenter: parent.verticalCenter
+            name: button.iconName
+            size: 20
+            color: button.outlined ? button.fill : Theme.white
         }
-        Item {
+        Text {
+            id: label
+            anchors.verticalCenter: parent.verticalCenter
+            text: button.text
+            font: button.font
+            color: button.outlined ? button.fill : Theme.white
+            Accessible.ignored: true
+        }
+    }
+
+    // Made only while busy: the first frame of a form needs no canvas.
+    Loader {
+        anchors.centerIn: parent
+        active: button.busy
+        sourceComponent: Item {
             id: ring
-            anchors.centerIn: parent
-            visible: button.busy
             width: button.ringSize
             height: button.ringSize
             Canvas {
@@ -70,7 +74,7 @@ Button {
                 to: 360
                 duration: 900
                 loops: Animation.Infinite
-                running: ring.visible
+                running: true
             }
         }
     }
