@@ -11,6 +11,9 @@
 
 namespace {
 
+const QString kUsername = QStringLiteral("username");
+const QString kEmail = QStringLiteral("email");
+
 // Characters as the user counts them (an emoji is one, not two UTF-16 units).
 qsizetype characterCount(const QString &text)
 {
@@ -27,6 +30,10 @@ QString failureText(const std::exception &e)
 EditProfileScreenState::EditProfileScreenState(QObject *parent)
     : QObject(parent)
 {
+    m_form.addCheck(kUsername, [this](const FormState &) { return checkUsername(m_username); });
+    m_form.addCheck(kEmail, [this](const FormState &) { return checkEmail(m_email); });
+    connect(&m_form, &FormState::errorsChanged, this, &EditProfileScreenState::fieldErrorsChanged);
+    connect(&m_form, &FormState::loadingChanged, this, &EditProfileScreenState::busyChanged);
     // Filled once; later changes of the session user do not overwrite what is being typed.
     if (const auto &user = Services::auth().currentUser()) {
         m_username = user->username;
@@ -71,6 +78,16 @@ QString EditProfileScreenState::checkPasswordChange(const QString &oldPassword, 
     return {};
 }
 
+QString EditProfileScreenState::usernameError() const
+{
+    return m_form.error(kUsername);
+}
+
+QString EditProfileScreenState::emailError() const
+{
+    return m_form.error(kEmail);
+}
+
 bool EditProfileScreenState::deletionConfirmed(const QString &typed)
 {
     return typed.trimmed() == kDeleteWord;
@@ -78,18 +95,12 @@ bool EditProfileScreenState::deletionConfirmed(const QString &typed)
 
 void EditProfileScreenState::setShowProfileSection(bool on)
 {
-    if (m_showProfileSection == on)
-        return;
-    m_showProfileSection = on;
-    Q_EMIT sectionsChanged();
+    assignProperty(this, m_showProfileSection, on, &EditProfileScreenState::sectionsChanged);
 }
 
 void EditProfileScreenState::setShowPasswordSection(bool on)
 {
-    if (m_showPasswordSection == on)
-        return;
-    m_showPasswordSection = on;
-    Q_EMIT sectionsChanged();
+    assignProperty(this, m_showPasswordSection, on, &EditProfileScreenState::sectionsChanged);
 }
 
 QString EditProfileScreenState::title() const
@@ -99,82 +110,52 @@ QString EditProfileScreenState::title() const
 
 void EditProfileScreenState::setUsername(const QString &text)
 {
-    if (m_username == text)
-        return;
-    m_username = text;
-    Q_EMIT usernameChanged();
+    assignProperty(this, m_username, text, &EditProfileScreenState::usernameChanged);
 }
 
 void EditProfileScreenState::setEmail(const QString &text)
 {
-    if (m_email == text)
-        return;
-    m_email = text;
-    Q_EMIT emailChanged();
+    assignProperty(this, m_email, text, &EditProfileScreenState::emailChanged);
 }
 
 void EditProfileScreenState::setOldPassword(const QString &text)
 {
-    if (m_oldPassword == text)
-        return;
-    m_oldPassword = text;
-    Q_EMIT passwordsChanged();
+    assignProperty(this, m_oldPassword, text, &EditProfileScreenState::passwordsChanged);
 }
 
 void EditProfileScreenState::setNewPassword(const QString &text)
 {
-    if (m_newPassword == text)
-        return;
-    m_newPassword = text;
-    Q_EMIT passwordsChanged();
+    assignProperty(this, m_newPassword, text, &EditProfileScreenState::passwordsChanged);
 }
 
 void EditProfileScreenState::setConfirmPassword(const QString &text)
 {
-    if (m_confirmPassword == text)
-        return;
-    m_confirmPassword = text;
-    Q_EMIT passwordsChanged();
+    assignProperty(this, m_confirmPassword, text, &EditProfileScreenState::passwordsChanged);
 }
 
 void EditProfileScreenState::setObscureOld(bool on)
 {
-    if (m_obscureOld == on)
-        return;
-    m_obscureOld = on;
-    Q_EMIT obscureChanged();
+    assignProperty(this, m_obscureOld, on, &EditProfileScreenState::obscureChanged);
 }
 
 void EditProfileScreenState::setObscureNew(bool on)
 {
-    if (m_obscureNew == on)
-        return;
-    m_obscureNew = on;
-    Q_EMIT obscureChanged();
+    assignProperty(this, m_obscureNew, on, &EditProfileScreenState::obscureChanged);
 }
 
 void EditProfileScreenState::setObscureConfirm(bool on)
 {
-    if (m_obscureConfirm == on)
-        return;
-    m_obscureConfirm = on;
-    Q_EMIT obscureChanged();
+    assignProperty(this, m_obscureConfirm, on, &EditProfileScreenState::obscureChanged);
 }
 
 void EditProfileScreenState::setBusy(bool on)
 {
-    if (m_busy == on)
-        return;
-    m_busy = on;
-    Q_EMIT busyChanged();
+    m_form.setLoading(on);
 }
 
 bool EditProfileScreenState::validate()
 {
-    m_usernameError = checkUsername(m_username);
-    m_emailError = checkEmail(m_email);
-    Q_EMIT fieldErrorsChanged();
-    return m_usernameError.isEmpty() && m_emailError.isEmpty();
+    return m_form.validate();
 }
 
 bool EditProfileScreenState::haveUser()
@@ -191,7 +172,7 @@ void EditProfileScreenState::showSnackBar(const QString &message, bool error)
 
 void EditProfileScreenState::saveProfile()
 {
-    if (m_busy || !validate())
+    if (m_form.loading() || !validate())
         return;
     if (!haveUser()) {
         showSnackBar(QStringLiteral("无法获取用户信息，请重新登录"), true);
@@ -223,7 +204,7 @@ QCoro::Task<void> EditProfileScreenState::runSaveProfile(QString username, QStri
 
 void EditProfileScreenState::changePassword()
 {
-    if (m_busy)
+    if (m_form.loading())
         return;
     QString problem = checkPasswordChange(m_oldPassword, m_newPassword, m_confirmPassword);
     if (problem.isEmpty() && !haveUser())
@@ -260,20 +241,20 @@ QCoro::Task<void> EditProfileScreenState::runChangePassword(QString newPassword,
 
 void EditProfileScreenState::requestDeleteAccount()
 {
-    if (!m_busy)
+    if (!m_form.loading())
         Q_EMIT deleteWarningRequested();
 }
 
 void EditProfileScreenState::answerDeleteWarning(bool confirmed)
 {
-    if (confirmed && !m_busy)
+    if (confirmed && !m_form.loading())
         Q_EMIT deleteConfirmationRequested();
 }
 
 void EditProfileScreenState::answerDeleteConfirmation(bool pressedDelete, const QString &typed)
 {
     // A wrong word closes the dialog and nothing else happens.
-    if (!pressedDelete || !deletionConfirmed(typed) || m_busy)
+    if (!pressedDelete || !deletionConfirmed(typed) || m_form.loading())
         return;
     setBusy(true);
     runDeleteAccount();

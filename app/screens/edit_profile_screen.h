@@ -1,6 +1,7 @@
 #pragma once
 // Profile editing, password change and account deletion: one screen opened in the profile
 // form (with deletion) or the password form.
+#include "form_state.h"
 #include "mirelune_export.h"
 
 #include <QColor>
@@ -53,8 +54,8 @@ public:
     void setUsername(const QString &text);
     QString email() const { return m_email; }
     void setEmail(const QString &text);
-    QString usernameError() const { return m_usernameError; }
-    QString emailError() const { return m_emailError; }
+    QString usernameError() const;
+    QString emailError() const;
     QString oldPassword() const { return m_oldPassword; }
     void setOldPassword(const QString &text);
     QString newPassword() const { return m_newPassword; }
@@ -67,7 +68,7 @@ public:
     void setObscureNew(bool on);
     bool obscureConfirm() const { return m_obscureConfirm; }
     void setObscureConfirm(bool on);
-    bool busy() const { return m_busy; }
+    bool busy() const { return m_form.loading(); }
 
     // Runs the profile field checks and shows their messages; true when both pass.
     Q_INVOKABLE bool validate();
@@ -100,17 +101,16 @@ private:
     static void showSnackBar(const QString &message, bool error);
     static bool haveUser();
 
+    // The profile fields' messages and the running operation (any of the three).
+    FormState m_form;
     bool m_showProfileSection = true;
     bool m_showPasswordSection = true;
     QString m_username;
     QString m_email;
-    QString m_usernameError;
-    QString m_emailError;
     QString m_oldPassword;
     QString m_newPassword;
     QString m_confirmPassword;
     bool m_obscureOld = true;
     bool m_obscureNew = true;
     bool m_obscureConfirm = true;
-    bool m_busy = false;
 };

@@ -17,6 +17,7 @@ const QStringList kChannelLabels = {QStringLiteral("短信"), QStringLiteral("�
                                     QStringLiteral("邮箱")};
 
 const QString kSms = QStringLiteral("sms");
+const QString kTitle = QStringLiteral("title");
 
 // The longest each solar month can be in some year (29 February).
 int longestSolarMonth(int month)
@@ -31,6 +32,12 @@ EventForm::EventForm(QObject *parent)
     , m_reminders(new ReminderEntryModel(this))
     , m_customFields(new CustomEntryModel(this))
 {
+    // The title must not be empty (spaces count as text).
+    m_state.addCheck(kTitle, [this](const FormState &) {
+        return m_title.isEmpty() ? QStringLiteral("请输入事件标题") : QString();
+    });
+    connect(&m_state, &FormState::errorsChanged, this, &EventForm::titleChanged);
+    connect(&m_state, &FormState::loadingChanged, this, &EventForm::loadingChanged);
     const QDate today = Clock::today();
     m_date = {today.year(), today.month(), today.day()};
     updatePreview();
@@ -94,38 +101,29 @@ QVariantList EventForm::notificationOptions() const
 
 void EventForm::setTitle(const QString &title)
 {
-    if (m_title == title)
-        return;
-    m_title = title;
-    Q_EMIT titleChanged();
+    assignProperty(this, m_title, title, &EventForm::titleChanged);
 }
 
 void EventForm::setDescription(const QString &description)
 {
-    if (m_description == description)
-        return;
-    m_description = description;
-    Q_EMIT descriptionChanged();
+    assignProperty(this, m_description, description, &EventForm::descriptionChanged);
+}
+
+QString EventForm::titleError() const
+{
+    return m_state.error(kTitle);
 }
 
 bool EventForm::validate()
 {
-    const QString error = m_title.isEmpty() ? QStringLiteral("请输入事件标题") : QString();
-    if (error != m_titleError) {
-        m_titleError = error;
-        Q_EMIT titleChanged();
-    }
-    return error.isEmpty();
+    return m_state.validate();
 }
 
 // ---- category ----
 
 void EventForm::setSelectedCategory(int id)
 {
-    if (m_category == id)
-        return;
-    m_category = id;
-    Q_EMIT categoryChanged();
+    assignProperty(this, m_category, id, &EventForm::categoryChanged);
 }
 
 void EventForm::chooseCategoryIndex(int index)
@@ -414,10 +412,7 @@ void EventForm::updateCustomField(int id, const QString &key, const QString &val
 
 void EventForm::setLoading(bool loading)
 {
-    if (m_loading == loading)
-        return;
-    m_loading = loading;
-    Q_EMIT loadingChanged();
+    m_state.setLoading(loading);
 }
 
 SavingScope::SavingScope(EventForm *form)

@@ -4,6 +4,7 @@
 // Each editor screen's state owns one.
 #include "mirelune_export.h"
 #include "event_form_entries.h"
+#include "form_state.h"
 #include "json.h"
 
 #include <QDate>
@@ -103,7 +104,7 @@ public:
     // ---- text ----
     QString title() const { return m_title; }
     void setTitle(const QString &title);
-    QString titleError() const { return m_titleError; }
+    QString titleError() const;
     QString description() const { return m_description; }
     void setDescription(const QString &description);
     // The title must not be empty (spaces count as text); the message shows from now on.
@@ -190,7 +191,7 @@ public:
     Q_INVOKABLE void updateCustomField(int id, const QString &key, const QString &value);
 
     // ---- saving ----
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const { return m_state.loading(); }
     void setLoading(bool loading);
     // The event save body, keys in the order the backend reads them. An update also marks
     // every custom entry new and asks for the old ones to be deleted.
@@ -207,8 +208,9 @@ Q_SIGNALS:
 private:
     void updatePreview();
 
+    // The title's message and the saving flag.
+    FormState m_state;
     QString m_title;
-    QString m_titleError;
     QString m_description;
     int m_category = 1;
     bool m_lunar = false;
@@ -219,7 +221,6 @@ private:
     QString m_repeatType = QStringLiteral("NONE");
     int m_repeatInterval = 0;
     QString m_repeatUnit = QStringLiteral("DAYS");
-    bool m_loading = false;
     ReminderEntryModel *m_reminders;
     CustomEntryModel *m_customFields;
     QPointer<DatePickerState> m_picker;
