@@ -40,7 +40,8 @@ AccountPage {
     }
     PrimaryButton {
         Layout.fillWidth: true
-        Layout.topMargin: 16
+        // With the last field's message line and the spacing, 32 under the fields.
+        Layout.topMargin: 4
         text: "重置密码"
         busy: page.form.loading
         ringSize: 20
