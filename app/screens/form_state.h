@@ -7,8 +7,8 @@
 #include <QObject>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
-#include <functional>
 #include <exception>
+#include <functional>
 
 // The one setter of a notifying property: assigns and emits only when the value differs.
 template <class Owner, class T>
