@@ -50,30 +50,25 @@ Json page()
     return {{"content", content}, {"hasNext", true}, {"totalElements", 37}};
 }
 
-// As the event list reads a page: from the decoded answer it owns (custom entries move into the
-// records). Making that document and dropping the records stay outside the timing.
+// As the event list reads a page: from its decoded document, read in place (custom entries
+// copied out as ordered JSON). Decoding stays outside the timing.
 void BM_EventPageFromDecodedJson(benchmark::State &state)
 {
-    const Json body = page();
+    const std::string text = page().dump();
+    const std::optional<JsonDocument> doc = JsonDocument::parse(text);
+    const JsonValue content = *doc->root().find("content");
     for (auto _ : state) {
-        state.PauseTiming();
-        Json owned = body;
         QList<Event> events;
-        state.ResumeTiming();
         events.reserve(10);
         const QDateTime now = Event::readingMoment();
-        for (Json &e : owned["content"])
-            events.append(Event::fromJson(std::move(e), now));
+        for (const JsonValue e : content.elements())
+            events.append(Event::fromJson(e, now));
         benchmark::DoNotOptimize(events);
-        state.PauseTiming();
-        events = {};
-        owned = {};
-        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_EventPageFromDecodedJson)->Unit(benchmark::kMicrosecond);
 
-// The worst case: a document the reader does not own (every entry copied), records dropped in the loop.
+// Records from an ordered Json (what a caller holding one pays: it is written out and decoded).
 void BM_EventPageParsedAndDropped(benchmark::State &state)
 {
     const Json body = page();
@@ -92,11 +87,11 @@ void BM_EventPageFromText(benchmark::State &state)
 {
     const std::string text = page().dump();
     for (auto _ : state) {
-        const Json body = Json::parse(text);
+        const std::optional<JsonDocument> body = JsonDocument::parse(text);
         QList<Event> events;
         events.reserve(10);
         const QDateTime now = Event::readingMoment();
-        for (const Json &e : body["content"])
+        for (const JsonValue e : body->root().find("content")->elements())
             events.append(Event::fromJson(e, now));
         benchmark::DoNotOptimize(events);
     }

@@ -89,7 +89,9 @@ std::optional<JsonDocument> JsonDocument::decode(std::string_view utf8, QString 
             return std::nullopt;
         }
     } else if (!reusedReady) {
-        if (const auto code = reused.allocate(kReusedCapacity, depth)) {
+        // Sized for what comes first; parsing grows it to the largest body seen (up to the bound
+        // above), keeping the depth set here.
+        if (const auto code = reused.allocate(std::max<size_t>(utf8.size(), 16 * 1024), depth)) {
             if (error)
                 *error = reasonOf(code);
             return std::nullopt;
