@@ -250,6 +250,16 @@ inline std::optional<JsonValue> JsonValue::find(std::string_view key) const
     return found;
 }
 
+// The "message" member of an error body as text; nullopt when the body is not an object or the
+// member is missing or null.
+inline std::optional<QString> messageMember(const JsonValue &body)
+{
+    const std::optional<JsonValue> message = body.find("message");
+    if (!message || message->isNull())
+        return std::nullopt;
+    return message->isString() ? message->text() : jsonText(message->toJson());
+}
+
 // A decoded document: owns the tape and strings its values point into; moving it keeps them valid.
 class MIRELUNE_EXPORT JsonDocument
 {

@@ -3,23 +3,30 @@
 #include "date_time_text.h"
 #include "failure.h"
 
+#include <limits>
+
 namespace {
 
-bool present(const Json &json, const char *key)
+// Absent and null read alike; of repeated keys the last counts.
+std::optional<JsonValue> member(const JsonValue &json, const char *key)
 {
-    return json.contains(key) && !json[key].is_null();
-}
-
-std::optional<QString> optionalText(const Json &json, const char *key)
-{
-    if (!present(json, key))
+    auto value = json.find(key);
+    if (value && value->isNull())
         return std::nullopt;
-    if (!json[key].is_string())
-        throw Failure(QStringLiteral("用户数据格式错误: %1 不是文本").arg(QLatin1String(key)), Failure::Kind::Format);
-    return fromStd(json[key].get<std::string>());
+    return value;
 }
 
-std::optional<QDateTime> optionalDate(const Json &json, const char *key)
+std::optional<QString> optionalText(const JsonValue &json, const char *key)
+{
+    const auto value = member(json, key);
+    if (!value)
+        return std::nullopt;
+    if (!value->isString())
+        throw Failure(QStringLiteral("用户数据格式错误: %1 不是文本").arg(QLatin1String(key)), Failure::Kind::Format);
+    return value->text();
+}
+
+std::optional<QDateTime> optionalDate(const JsonValue &json, const char *key)
 {
     const auto text = optionalText(json, key);
     if (!text)
@@ -34,14 +41,21 @@ std::optional<QDateTime> optionalDate(const Json &json, const char *key)
 
 User User::fromJson(const Json &json)
 {
-    if (!json.is_object())
+    return fromJson(JsonDocument::from(json).root());
+}
+
+User User::fromJson(const JsonValue &json)
+{
+    if (!json.isObject())
         throw Failure(QStringLiteral("用户数据格式错误"), Failure::Kind::Format);
     User user;
-    const char *idKey = present(json, "id") ? "id" : present(json, "userId") ? "userId" : nullptr;
+    const char *idKey = member(json, "id") ? "id" : member(json, "userId") ? "userId" : nullptr;
     if (idKey) {
-        if (!json[idKey].is_number_integer())
+        const JsonValue id = *member(json, idKey);
+        if (!id.isInteger())
             throw Failure(QStringLiteral("用户数据格式错误: %1 不是整数").arg(QLatin1String(idKey)), Failure::Kind::Format);
-        user.id = json[idKey].get<qint64>();
+        // Past the signed range the id would wrap to a negative number: it saturates instead.
+        user.id = id.type() == JsonValue::Type::Integer ? id.int64() : std::numeric_limits<qint64>::max();
     }
     const auto username = optionalText(json, "username");
     if (username && !username->isEmpty())

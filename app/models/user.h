@@ -1,6 +1,7 @@
 #pragma once
 #include "mirelune_export.h"
 #include "json.h"
+#include "json_document.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -28,6 +29,7 @@ public:
     std::optional<QDateTime> updatedAt;
 
     // Raises Failure when a member has the wrong type or a date does not parse.
+    static User fromJson(const JsonValue &json);
     static User fromJson(const Json &json);
     Json toJson() const;
     User copyWith(const QString &newUsername, const std::optional<QString> &newEmail = std::nullopt) const;

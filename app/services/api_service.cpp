@@ -69,8 +69,8 @@ JsonDocument ApiService::handleResponse(const HttpResponse &response)
 
     if (const auto doc = response.takeDocument()) {
         if (const JsonValue body = doc->root(); body.isObject()) {
-            if (const auto message = body.find("message"); message && !message->isNull())
-                throw Failure(shownExcerpt(message->isString() ? message->text() : jsonText(message->toJson())));
+            if (const auto message = messageMember(body))
+                throw Failure(shownExcerpt(*message));
             throw Failure(QStringLiteral("请求失败: %1").arg(status));
         }
     }

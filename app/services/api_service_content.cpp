@@ -77,10 +77,10 @@ QCoro::Task<User> ApiService::updateUserProfile(QString username, QString email)
         const HttpResponse response = co_await makeRequest(std::move(send));
         console(QStringLiteral("更新用户资料响应状态码: %1").arg(response.statusCode));
         console(QStringLiteral("更新用户资料响应内容: ") + bodyText(response));
-        const Json data = handleResponse(response).root().toJson();
-        if (!data.is_object())
+        const JsonDocument data = handleResponse(response);
+        if (!data.root().isObject())
             wrongShape(QStringLiteral("不是JSON对象"));
-        co_return User::fromJson(data);
+        co_return User::fromJson(data.root());
     };
     return guarded<User>({QStringLiteral("Error updating user profile: "), QStringLiteral("更新资料失败: ")}, std::move(steps));
 }
@@ -131,12 +131,16 @@ QCoro::Task<QList<User>> ApiService::getUsers()
     // Raises like its siblings: made-up sample users would pass for real accounts.
     std::function<QCoro::Task<QList<User>>()> steps = []() -> QCoro::Task<QList<User>> {
         const QUrl target = url(QStringLiteral("/api/user/getAll"));
-        const Json data = co_await requestDirect("GET", target);
+        const HeaderMap headers = co_await getHeaders();
+        RequestSender send = sender("GET", target);
+        const HttpResponse response = co_await send(headers);
+        const JsonDocument doc = handleResponse(response);
+        const JsonValue data = doc.root();
         QList<User> users;
-        if (data.is_array()) {
-            users.reserve(qsizetype(data.size()));
-            for (const Json &element : data) {
-                if (!element.is_object())
+        if (data.isArray()) {
+            users.reserve(data.size());
+            for (const JsonValue element : data.elements()) {
+                if (!element.isObject())
                     wrongShape(QStringLiteral("用户列表的元素不是对象"));
                 users.append(User::fromJson(element));
             }

@@ -84,20 +84,21 @@ QCoro::Task<LoginResponse> AuthService::login(QString username, QString password
         console(QStringLiteral("响应头: ") + headersText(response));
         console(QStringLiteral("响应体: ") + bodyText(response));
 
-        const Json data = decodeBody(response);
+        const JsonDocument doc = decodeBody(response);
+        const JsonValue data = doc.root();
         if (response.statusCode != 200)
             throw Failure(messageMember(data).value_or(QStringLiteral("登录失败")));
-        if (!data.is_object())
+        if (!data.isObject())
             throw Failure(QStringLiteral("服务器返回的数据格式错误"), Failure::Kind::Format);
-        console(QStringLiteral("登录响应完整数据: ") + consoleBody(jsonText(data)));
-        const bool hasExpiresIn = data.contains("expiresIn");
-        const bool hasExpires_in = data.contains("expires_in");
-        console(QStringLiteral("检查expiresIn字段是否存在: ") + boolText(hasExpiresIn));
-        console(QStringLiteral("检查expires_in字段是否存在: ") + boolText(hasExpires_in));
-        if (hasExpiresIn)
-            console(QStringLiteral("expiresIn字段值: ") + consoleBody(jsonText(data["expiresIn"])));
-        if (hasExpires_in)
-            console(QStringLiteral("expires_in字段值: ") + consoleBody(jsonText(data["expires_in"])));
+        console(QStringLiteral("登录响应完整数据: ") + consoleBody(jsonText(data.toJson())));
+        const std::optional<JsonValue> expiresInValue = data.find("expiresIn");
+        const std::optional<JsonValue> expires_inValue = data.find("expires_in");
+        console(QStringLiteral("检查expiresIn字段是否存在: ") + boolText(expiresInValue.has_value()));
+        console(QStringLiteral("检查expires_in字段是否存在: ") + boolText(expires_inValue.has_value()));
+        if (expiresInValue)
+            console(QStringLiteral("expiresIn字段值: ") + consoleBody(jsonText(expiresInValue->toJson())));
+        if (expires_inValue)
+            console(QStringLiteral("expires_in字段值: ") + consoleBody(jsonText(expires_inValue->toJson())));
 
         const auto tokenValue = textMember(data, "token");
         if (!tokenValue)
@@ -167,8 +168,9 @@ QCoro::Task<LoginResponse> AuthService::registerUser(QString username, QString p
         HttpRequest request = accountRequest(
             *this, "POST", QStringLiteral("/api/auth/register-with-sms"), body, QStringLiteral("网络连接超时，请检查网络"));
         const HttpResponse response = co_await HttpClient::send(std::move(request));
-        const Json data = decodeBody(response);
-        if (!data.is_object())
+        const JsonDocument doc = decodeBody(response);
+        const JsonValue data = doc.root();
+        if (!data.isObject())
             throw std::runtime_error("unexpected response shape");
         const auto message = messageMember(data);
         if (response.statusCode != 200 || message != QStringLiteral("用户注册成功"))
@@ -205,17 +207,18 @@ QCoro::Task<void> postForMessage(const AuthService *auth, MessageCall call, std:
         const HttpResponse response = co_await HttpClient::send(std::move(request));
         console(call.name + QStringLiteral("响应状态码: %1").arg(response.statusCode));
         console(call.name + QStringLiteral("响应内容: ") + bodyText(response));
-        const Json data = decodeBody(response);
-        if (!data.is_object())
+        const JsonDocument doc = decodeBody(response);
+        const JsonValue data = doc.root();
+        if (!data.isObject())
             throw std::runtime_error("unexpected response shape");
         if (response.statusCode == 200) {
-            console(call.name + QStringLiteral("响应数据: ") + consoleBody(jsonText(data)));
+            console(call.name + QStringLiteral("响应数据: ") + consoleBody(jsonText(data.toJson())));
             const auto message = messageMember(data);
             if (message != call.success)
                 throw Failure(message.value_or(call.fallback));
             co_return;
         }
-        console(call.name + QStringLiteral("错误响应: ") + consoleBody(jsonText(data)));
+        console(call.name + QStringLiteral("错误响应: ") + consoleBody(jsonText(data.toJson())));
         throw Failure(messageMember(data).value_or(call.fallback));
     } catch (const Failure &f) {
         console(call.errorLabel + f.printable());

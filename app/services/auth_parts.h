@@ -12,15 +12,16 @@ class AuthService;
 namespace auth_parts {
 
 // Decodes a response body; a body that is not JSON is a Format failure.
-Json decodeBody(const HttpResponse &response);
+JsonDocument decodeBody(const HttpResponse &response);
 // The body as console text, secrets masked.
 QString bodyText(const HttpResponse &response);
 // A text member; absent or null gives nullopt, any other non-text is a Format failure.
-std::optional<QString> textMember(const Json &json, const char *key);
+std::optional<QString> textMember(const JsonValue &json, const char *key);
 // An integer member; absent or null gives nullopt, any other non-integer is a Format failure.
-std::optional<qint64> integerMember(const Json &json, const char *key);
+// Past the signed range it saturates.
+std::optional<qint64> integerMember(const JsonValue &json, const char *key);
 // "id", else "userId", else 0; an id that is not an integer is a Format failure.
-qint64 idMember(const Json &json);
+qint64 idMember(const JsonValue &json);
 
 // A request of the account operations: on the backend, with the account time limit.
 HttpRequest accountRequest(const AuthService &auth, QByteArray method, const QString &path, std::optional<Json> body,

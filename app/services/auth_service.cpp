@@ -9,9 +9,9 @@
 
 namespace auth_parts {
 
-Json decodeBody(const HttpResponse &response)
+JsonDocument decodeBody(const HttpResponse &response)
 {
-    return decodeJson(response).root().toJson();
+    return decodeJson(response);
 }
 
 QString bodyText(const HttpResponse &response)
@@ -19,40 +19,36 @@ QString bodyText(const HttpResponse &response)
     return response.consoleText();
 }
 
-std::optional<QString> textMember(const Json &json, const char *key)
+std::optional<QString> textMember(const JsonValue &json, const char *key)
 {
-    const auto it = json.find(key);
-    if (it == json.end() || it->is_null())
+    const auto value = json.find(key);
+    if (!value || value->isNull())
         return std::nullopt;
-    if (!it->is_string())
+    if (!value->isString())
         throw Failure(QStringLiteral("服务器返回的数据格式错误"), Failure::Kind::Format);
-    return fromStd(it->get<std::string>());
+    return value->text();
 }
 
-qint64 idMember(const Json &json)
+qint64 idMember(const JsonValue &json)
 {
     for (const char *key : {"id", "userId"}) {
-        const auto it = json.find(key);
-        if (it == json.end() || it->is_null())
-            continue;
-        if (!it->is_number_integer())
-            throw Failure(QStringLiteral("服务器返回的数据格式错误"), Failure::Kind::Format);
-        return it->get<qint64>();
+        if (const auto id = integerMember(json, key))
+            return *id;
     }
     return 0;
 }
 
-std::optional<qint64> integerMember(const Json &json, const char *key)
+std::optional<qint64> integerMember(const JsonValue &json, const char *key)
 {
-    const auto it = json.find(key);
-    if (it == json.end() || it->is_null())
+    const auto value = json.find(key);
+    if (!value || value->isNull())
         return std::nullopt;
-    if (!it->is_number_integer())
-        throw Failure(QStringLiteral("服务器返回的数据格式错误"), Failure::Kind::Format);
+    switch (value->type()) {
+    case JsonValue::Type::Integer: return value->int64();
     // Past the signed range the value would wrap to a negative number: it saturates instead.
-    if (it->is_number_unsigned() && it->get<quint64>() > quint64(std::numeric_limits<qint64>::max()))
-        return std::numeric_limits<qint64>::max();
-    return it->get<qint64>();
+    case JsonValue::Type::Unsigned: return std::numeric_limits<qint64>::max();
+    default: throw Failure(QStringLiteral("服务器返回的数据格式错误"), Failure::Kind::Format);
+    }
 }
 
 HttpRequest accountRequest(const AuthService &auth, QByteArray method, const QString &path, std::optional<Json> body,

@@ -111,7 +111,7 @@ private:
     QCoro::Task<User> buildUserFromToken();
     QCoro::Task<User> getUserByUsername(QString username);
     // The user in a "/api/auth/me" or look-up answer; id from the token when the answer has none.
-    User userFromAnswer(const Json &data) const;
+    User userFromAnswer(const JsonValue &data) const;
 
     QCoro::Task<std::optional<QString>> readStoredToken();
     // The credential store is written behind the session, never in its way: the newest wanted

@@ -152,25 +152,26 @@ QCoro::Task<void> AuthService::loadAuthState()
         co_return;
     bool damaged = false;
     try {
-        const auto userJson = parseJson(*userText);
+        const QByteArray userUtf8 = userText->toUtf8();
+        const auto userJson = JsonDocument::parse(std::string_view(userUtf8.constData(), size_t(userUtf8.size())));
         if (!userJson)
             throw Failure(QStringLiteral("保存的用户信息不是有效的JSON"), Failure::Kind::Format);
-        m_currentUser = User::fromJson(*userJson);
+        m_currentUser = User::fromJson(userJson->root());
 
-        const auto tokenJson = parseJson(*tokenText);
-        if (!tokenJson || !tokenJson->is_object())
+        const QByteArray tokenUtf8 = tokenText->toUtf8();
+        const auto tokenJson = JsonDocument::parse(std::string_view(tokenUtf8.constData(), size_t(tokenUtf8.size())));
+        if (!tokenJson || !tokenJson->root().isObject())
             throw Failure(QStringLiteral("保存的令牌不是有效的JSON对象"), Failure::Kind::Format);
-        const auto access = textMember(*tokenJson, "accessToken");
-        const auto refresh = textMember(*tokenJson, "refreshToken");
-        const auto type = textMember(*tokenJson, "tokenType");
-        const auto lifetime = integerMember(*tokenJson, "expiresIn");
+        const JsonValue stored = tokenJson->root();
+        const auto access = textMember(stored, "accessToken");
+        const auto refresh = textMember(stored, "refreshToken");
+        const auto type = textMember(stored, "tokenType");
+        const auto lifetime = integerMember(stored, "expiresIn");
         if (!access || !refresh || !type || !lifetime)
             throw Failure(QStringLiteral("保存的令牌缺少必要字段"), Failure::Kind::Format);
         m_token = AuthToken(*access, *refresh, *type, *lifetime);
-        if (tokenJson->contains("createdAt")) {
-            const Json &saved = (*tokenJson)["createdAt"];
-            m_tokenSavedAt = saved.is_string() ? parseIsoDateTime(fromStd(saved.get<std::string>())) : std::nullopt;
-        }
+        if (const auto saved = stored.find("createdAt"))
+            m_tokenSavedAt = saved->isString() ? parseIsoDateTime(saved->text()) : std::nullopt;
     } catch (const Failure &f) {
         console(QStringLiteral("Failed to load auth state: ") + f.printable());
         damaged = true;
@@ -323,10 +324,11 @@ QCoro::Task<void> AuthService::refreshTokenOnce()
         const HttpResponse response = co_await HttpClient::send(std::move(request));
         console(QStringLiteral("Token刷新接口响应状态码: %1").arg(response.statusCode));
         console(QStringLiteral("Token刷新接口响应内容: ") + bodyText(response));
-        const Json body = decodeBody(response);
+        const JsonDocument doc = decodeBody(response);
+        const JsonValue body = doc.root();
         if (response.statusCode != 200)
             throw Failure(messageMember(body).value_or(QStringLiteral("Token刷新失败")));
-        const auto token = body.is_object() ? textMember(body, "token") : std::nullopt;
+        const auto token = textMember(body, "token");
         if (!token)
             throw Failure(messageMember(body).value_or(QStringLiteral("Token刷新失败")));
         const qint64 lifetime = integerMember(body, "expiresIn").value_or(integerMember(body, "expires_in").value_or(0));

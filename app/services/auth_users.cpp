@@ -7,7 +7,7 @@
 
 using namespace auth_parts;
 
-User AuthService::userFromAnswer(const Json &data) const
+User AuthService::userFromAnswer(const JsonValue &data) const
 {
     User user;
     user.id = idMember(data);
@@ -42,10 +42,11 @@ QCoro::Task<User> AuthService::getCurrentUserInfo()
             console(QStringLiteral("获取用户信息失败，状态码: %1").arg(response.statusCode));
             console(QStringLiteral("响应内容: ") + bodyText(response));
         } else {
-            const Json data = decodeBody(response);
-            if (!data.is_object())
+            const JsonDocument doc = decodeBody(response);
+            const JsonValue data = doc.root();
+            if (!data.isObject())
                 throw Failure(QStringLiteral("服务器返回的数据格式错误"), Failure::Kind::Format);
-            console(QStringLiteral("获取用户信息成功: ") + consoleBody(jsonText(data)));
+            console(QStringLiteral("获取用户信息成功: ") + consoleBody(jsonText(data.toJson())));
             found = userFromAnswer(data);
             console(QStringLiteral("用户ID: %1").arg(found->id));
         }
@@ -110,10 +111,11 @@ QCoro::Task<User> AuthService::getUserByUsername(QString username)
             console(QStringLiteral("响应内容: ") + bodyText(response));
             co_return unknown;
         }
-        const Json data = decodeBody(response);
-        if (!data.is_object())
+        const JsonDocument doc = decodeBody(response);
+        const JsonValue data = doc.root();
+        if (!data.isObject())
             throw Failure(QStringLiteral("服务器返回的数据格式错误"), Failure::Kind::Format);
-        console(QStringLiteral("根据用户名查询用户信息成功: ") + consoleBody(jsonText(data)));
+        console(QStringLiteral("根据用户名查询用户信息成功: ") + consoleBody(jsonText(data.toJson())));
         co_return userFromAnswer(data);
     } catch (const Failure &f) {
         console(QStringLiteral("根据用户名查询用户信息失败: ") + f.printable());
