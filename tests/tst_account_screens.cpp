@@ -896,24 +896,22 @@ private Q_SLOTS:
         QVERIFY(messages->isEmpty());
     }
 
-    // What removing the tags leaves: the blank lines between tags go, so no two paragraphs stand
-    // further apart than others.
-    void termsBlankLinesDropped_data()
+    // What removing the tags leaves: runs of blank lines become one empty line.
+    void termsBlankLinesFolded_data()
     {
         QTest::addColumn<QString>("html");
         QTest::addColumn<QString>("text");
-        QTest::newRow("heading, list and paragraph alike")
-            << "<h2>一、账号</h2>\n<ol>\n<li>手机号</li>\n</ol>\n<h2>二、服务</h2>\n<p>提醒</p>"
-            << "一、账号\n手机号\n二、服务\n提醒";
-        QTest::newRow("runs of blank lines") << "a\n\n\n\nb\n\nc" << "a\nb\nc";
-        QTest::newRow("lines of blanks are blank") << "a\n  \n\t\n<p> </p>\nb" << "a\nb";
+        QTest::newRow("paragraphs on their own lines") << "<h3>第一条</h3>\n\n\n<p>内容</p>\n\n\n\n<p>第二条</p>"
+                                                       << "第一条\n\n内容\n\n第二条";
+        QTest::newRow("lines of blanks are blank") << "a\n  \n\t\n<p> </p>\nb" << "a\n\nb";
         QTest::newRow("one line break stays") << "a\nb" << "a\nb";
+        QTest::newRow("one blank line stays") << "a\n\nb" << "a\n\nb";
         QTest::newRow("none before or after") << "\n\n<div>\n正文\n</div>\n\n" << "正文";
-        QTest::newRow("indent of a line kept") << "a\n\n  b" << "a\n  b";
+        QTest::newRow("indent of a line kept") << "a\n\n\n  b" << "a\n\n  b";
         QTest::newRow("only tags") << "<br/>\n<br/>\n" << "";
     }
 
-    void termsBlankLinesDropped()
+    void termsBlankLinesFolded()
     {
         QFETCH(QString, html);
         QFETCH(QString, text);

@@ -73,15 +73,22 @@ QString TermsDialogState::plainContent(const Json &document, bool nbspAsSpace)
     QString plain = QString::fromUtf8(text.data(), qsizetype(text.size()));
     if (nbspAsSpace)
         plain.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
-    return dropBlankLines(plain);
+    return foldBlankLines(plain);
 }
 
-QString TermsDialogState::dropBlankLines(const QString &text)
+QString TermsDialogState::foldBlankLines(const QString &text)
 {
     QStringList lines;
+    bool blankPending = false;
     for (const QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
-        if (!line.trimmed().isEmpty())
-            lines.append(line.toString());
+        if (line.trimmed().isEmpty()) {
+            blankPending = !lines.isEmpty();
+            continue;
+        }
+        if (blankPending)
+            lines.append(QString());
+        blankPending = false;
+        lines.append(line.toString());
     }
     return lines.join(QLatin1Char('\n'));
 }

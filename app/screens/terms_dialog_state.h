@@ -37,11 +37,11 @@ public:
     static QCoro::Task<std::optional<Json>> fetchTermsContent(QString url);
     // The most of the text the dialog shows (UTF-8 bytes); the terms are a few pages.
     static constexpr int kMaxContentBytes = 256 * 1024;
-    // "data" → "info" → "content", every "<...>" removed; entities stay as written. The line
-    // breaks around removed tags leave blank lines (blanks only) here and there; they are dropped,
-    // so every paragraph and list item stands on its own line the same way.
+    // "data" → "info" → "content", every "<...>" removed; entities stay as written. What the
+    // removed tags leave as blank lines (blanks only) is folded: one empty line between
+    // paragraphs, none before the first or after the last.
     static QString plainContent(const Json &document, bool nbspAsSpace = false);
-    static QString dropBlankLines(const QString &text);
+    static QString foldBlankLines(const QString &text);
 
     QString url() const { return m_url; }
     void setUrl(const QString &url);
