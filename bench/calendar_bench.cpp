@@ -35,8 +35,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <memory>
+#include <sys/prctl.h>
 
 namespace {
 
@@ -59,6 +61,8 @@ struct Server {
 
     bool start()
     {
+        // A bench that crashes or is stopped takes its server with it.
+        process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         process.start(QStringLiteral(MIRELUNE_SERVER_BINARY),
                       {QStringLiteral("--data"), dir.path(), QStringLiteral("--backend"), QStringLiteral("127.0.0.1:0"),
                        QStringLiteral("--content"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--no-dispatch"),
