@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Mirelune
 
 // Sign-in: number and password, the agreement, and the ways to sign up or reset.
@@ -12,7 +11,7 @@ AccountPage {
     LoginScreenState { id: screenState }
 
     AccountField {
-        Layout.fillWidth: true
+        width: parent.width
         form: page.form
         name: "phone"
         hint: "请输入手机号"
@@ -20,24 +19,30 @@ AccountPage {
         inputMethodHints: Qt.ImhDialableCharactersOnly
     }
     PasswordField {
-        Layout.fillWidth: true
+        width: parent.width
         form: page.form
         name: "password"
         hint: "请输入密码"
         onAccepted: screenState.login()
     }
     TermsOpener {
-        Layout.fillWidth: true
+        width: parent.width
         form: page.form
         screenState: screenState
     }
-    PrimaryButton {
-        Layout.fillWidth: true
-        Layout.topMargin: 8
-        text: "登 录"
-        busy: page.form.loading
-        enabled: page.form.canSubmit
-        onClicked: screenState.login()
+    // The button stands 8 further from what is above it than the fields stand apart.
+    Item {
+        width: parent.width
+        height: 8 + signInButton.height
+        PrimaryButton {
+            id: signInButton
+            y: 8
+            width: parent.width
+            text: "登 录"
+            busy: page.form.loading
+            enabled: page.form.canSubmit
+            onClicked: screenState.login()
+        }
     }
 
     links: [

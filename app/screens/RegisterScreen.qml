@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Mirelune
 
 // Sign-up with a mobile number, an SMS code and a password.
@@ -12,7 +11,7 @@ AccountPage {
     RegisterScreenState { id: screenState }
 
     AccountField {
-        Layout.fillWidth: true
+        width: parent.width
         form: page.form
         name: "phone"
         hint: "请输入手机号"
@@ -20,35 +19,41 @@ AccountPage {
         inputMethodHints: Qt.ImhDialableCharactersOnly
     }
     CodeRow {
-        Layout.fillWidth: true
+        width: parent.width
         form: page.form
         sms: screenState.sms
     }
     PasswordField {
-        Layout.fillWidth: true
+        width: parent.width
         form: page.form
         name: "password"
         hint: "请输入密码"
     }
     PasswordField {
-        Layout.fillWidth: true
+        width: parent.width
         form: page.form
         name: "confirmPassword"
         hint: "请再次输入密码"
         onAccepted: screenState.registerUser()
     }
     TermsOpener {
-        Layout.fillWidth: true
+        width: parent.width
         form: page.form
         screenState: screenState
     }
-    PrimaryButton {
-        Layout.fillWidth: true
-        Layout.topMargin: 8
-        text: "注 册"
-        busy: page.form.loading
-        enabled: page.form.canSubmit
-        onClicked: screenState.registerUser()
+    // The button stands 8 further from what is above it than the fields stand apart.
+    Item {
+        width: parent.width
+        height: 8 + signUpButton.height
+        PrimaryButton {
+            id: signUpButton
+            y: 8
+            width: parent.width
+            text: "注 册"
+            busy: page.form.loading
+            enabled: page.form.canSubmit
+            onClicked: screenState.registerUser()
+        }
     }
 
     links: [

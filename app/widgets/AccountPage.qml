@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Mirelune
 
 // The page of an account form: logo and title, the form (on a white card or on the page), the
@@ -32,7 +31,7 @@ FocusScope {
         anchors.fill: parent
         contentHeight: Math.max(height, column.implicitHeight + 64)
 
-        ColumnLayout {
+        Column {
             id: column
             // Where the page stands without the banner; the banner only adds below it.
             readonly property real restingHeight: implicitHeight - cardItem.bannerSpace
@@ -42,19 +41,19 @@ FocusScope {
             spacing: 0
 
             AccountHeader {
-                Layout.alignment: Qt.AlignHCenter
+                anchors.horizontalCenter: parent.horizontalCenter
                 subtitle: page.subtitle
                 compact: page.compact
             }
 
-            Item { Layout.preferredHeight: page.compact ? 20 : 32 }
+            Item { width: 1; height: page.compact ? 20 : 32 }
 
             Item {
                 id: cardItem
                 readonly property real margin: page.card ? 24 : 0
                 readonly property real bannerSpace: banner.visible ? banner.implicitHeight + 16 : 0
-                Layout.fillWidth: true
-                implicitHeight: fields.implicitHeight + bannerSpace + 2 * margin
+                width: parent.width
+                height: fields.implicitHeight + bannerSpace + 2 * margin
                 SoftShadow {
                     visible: page.card
                     anchors.fill: parent
@@ -81,7 +80,8 @@ FocusScope {
                     // Scrolled into view when it opens below the window's edge.
                     onHeightChanged: if (visible && height > 0) flick.reveal(banner)
                 }
-                ColumnLayout {
+                // The screen's fields and buttons, each as wide as the form.
+                Column {
                     id: fields
                     x: cardItem.margin
                     y: cardItem.margin
@@ -90,11 +90,11 @@ FocusScope {
                 }
             }
 
-            Item { Layout.preferredHeight: 24; visible: linkRow.children.length > 0 }
+            Item { width: 1; height: 24; visible: linkRow.children.length > 0 }
 
             Row {
                 id: linkRow
-                Layout.alignment: Qt.AlignHCenter
+                anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 4
             }
         }

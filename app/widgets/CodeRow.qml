@@ -1,18 +1,19 @@
 import QtQuick
-import QtQuick.Layouts
 import Mirelune
 
 // The code field with the button that requests a code and counts down before the next.
-RowLayout {
+Item {
     id: row
     property FormState form
     property SmsCodeRequest sms
 
-    spacing: 12
+    implicitHeight: Math.max(field.implicitHeight, button.implicitHeight)
 
     AccountField {
-        Layout.fillWidth: true
-        Layout.alignment: Qt.AlignTop
+        id: field
+        anchors.left: parent.left
+        anchors.right: button.left
+        anchors.rightMargin: 12
         form: row.form
         name: "code"
         hint: "请输入验证码"
@@ -20,7 +21,8 @@ RowLayout {
         inputMethodHints: Qt.ImhDigitsOnly
     }
     CodeButton {
-        Layout.alignment: Qt.AlignTop
+        id: button
+        anchors.right: parent.right
         text: row.sms ? row.sms.codeButtonText : ""
         enabled: row.sms ? row.sms.codeButtonEnabled : false
         onClicked: row.sms.sendSmsCode()

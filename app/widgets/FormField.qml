@@ -40,9 +40,10 @@ Column {
             font.pixelSize: 15
             echoMode: field.password && field.obscured ? TextInput.Password : TextInput.Normal
             // The text's own bullet, not the style's large black circle; from the plain sans face, as
-            // the Chinese face draws it as a speck on a full-width cell.
+            // the Chinese face draws it as a speck on a full-width cell. That face is loaded once
+            // there is a bullet to draw, not for an empty field.
             passwordCharacter: "\u2022"
-            font.family: echoMode === TextInput.Password ? "sans-serif" : Qt.application.font.family
+            font.family: echoMode === TextInput.Password && length > 0 ? "sans-serif" : Qt.application.font.family
             inputMethodHints: field.inputMethodHints
             selectByMouse: true
             activeFocusOnTab: true
