@@ -5,6 +5,7 @@
 #include "scripted_server.h"
 #include "test_session.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -14,14 +15,16 @@ class LoadStateTest : public QObject
 
     ScriptedServer server;
     InstalledTransport transport;
+    int fetchesEnded = 0; // fetches of get() whose answer (or failure) has come back, superseded or not
 
     LoadState::Fetcher get(const QString &path)
     {
         const QString origin = server.origin();
-        return [origin, path]() -> QCoro::Task<QVariant> {
+        return [this, origin, path]() -> QCoro::Task<QVariant> {
             HttpRequest request;
             request.method = "GET";
             request.url = QUrl(origin + path);
+            const auto ended = qScopeGuard([this] { ++fetchesEnded; });
             const HttpResponse response = co_await HttpClient::send(std::move(request));
             if (response.statusCode != 200)
                 throw Failure(QStringLiteral("失败 %1").arg(response.statusCode));
@@ -39,7 +42,11 @@ class LoadStateTest : public QObject
     }
 
 private Q_SLOTS:
-    void init() { server.reset(); }
+    void init()
+    {
+        server.reset();
+        fetchesEnded = 0;
+    }
 
     // Loads in the order given; the state ends as the last one says, whatever order the answers take.
     void newestWins_data()
@@ -67,6 +74,7 @@ private Q_SLOTS:
         answer("/fail", 500, "{}", 0);
         LoadState state;
         QSignalSpy settled(&state, &LoadState::settled);
+        int sent = 0;
         for (const QString &path : paths) {
             if (path == QLatin1String("refused")) {
                 state.load([]() -> QCoro::Task<QVariant> {
@@ -80,11 +88,16 @@ private Q_SLOTS:
                 state.load(get(path));
             }
             QVERIFY(state.loading());
-            // Let each request leave before the next one, so the order of sending is the given one.
-            QTest::qWait(20);
+            if (path != QLatin1String("refused")) {
+                // Each request reaches the peer before the next one, so the order of sending is the given one.
+                ++sent;
+                QTRY_COMPARE(int(server.requests().size()), sent);
+            }
         }
         QTRY_VERIFY_WITH_TIMEOUT(settled.size() >= 1 && !state.loading(), 5000);
-        QTest::qWait(350);
+        // Slow answers to superseded loads still arrive; the state has dealt with each one by the
+        // time its fetch has ended.
+        QTRY_COMPARE_WITH_TIMEOUT(fetchesEnded, sent, 3000);
         QFETCH(int, status);
         QFETCH(QString, error);
         QCOMPARE(int(state.status()), status);
@@ -118,7 +131,7 @@ private Q_SLOTS:
         state->load(get(QStringLiteral("/slow")));
         QTRY_COMPARE(int(server.requests().size()), 1);
         delete state;
-        QTest::qWait(300);
+        QTRY_COMPARE(fetchesEnded, 1); // the answer came back to no state
     }
 };
 

@@ -7,6 +7,7 @@
 #include "scripted_server.h"
 #include "test_session.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
@@ -46,10 +47,12 @@ class PagedListModelTest : public QObject
     InstalledTransport transport;
     QHash<QString, Answer> answers;
     QString nextTag; // the tag of the next request the model sends
+    int fetchesEnded = 0; // fetches whose answer (or failure) has come back, superseded or not
 
     void script(const QStringList &lines)
     {
         answers.clear();
+        fetchesEnded = 0;
         for (const QString &line : lines) {
             QString tag;
             const Answer answer = parseAnswer(line, &tag);
@@ -75,6 +78,7 @@ class PagedListModelTest : public QObject
             HttpRequest request;
             request.method = "GET";
             request.url = QUrl(origin + QStringLiteral("/page?page=%1&tag=%2").arg(page).arg(nextTag));
+            const auto ended = qScopeGuard([this] { ++fetchesEnded; });
             const HttpResponse response = co_await HttpClient::send(std::move(request));
             if (response.statusCode != 200)
                 throw Failure(QStringLiteral("第%1页失败").arg(page));
@@ -158,8 +162,9 @@ private Q_SLOTS:
             if (verb != QLatin1String("settle"))
                 QTRY_COMPARE_WITH_TIMEOUT(int(server.requests().size()), before + 1, 2000);
         }
-        // Slow answers to superseded requests still arrive; they must change nothing.
-        QTest::qWait(450);
+        // Slow answers to superseded requests still arrive; they must change nothing. The model
+        // has dealt with each one by the time its fetch has ended.
+        QTRY_COMPARE_WITH_TIMEOUT(fetchesEnded, int(server.requests().size()), 3000);
         QTEST(titles(model), "titles");
         QTEST(model.hasMore(), "hasMore");
         QTEST(!model.error().isEmpty(), "failed");
@@ -239,7 +244,7 @@ private Q_SLOTS:
         model->reload();
         QTRY_COMPARE(int(server.requests().size()), 1);
         delete model;
-        QTest::qWait(300);
+        QTRY_COMPARE(fetchesEnded, 1); // the answer came back to no model
     }
 };
 
