@@ -60,17 +60,15 @@ class ProfileScreensTest : public QObject
     // Signs in as alice (id 7, phone 13800138000, a@example.com).
     void signIn() { signInThrough(server); }
 
-    // A log whose pages the peer answers from the query: `pages` pages of 10, the last one 5.
-    void scriptLog(int pages, int delayPage = -1, int delayMs = 0)
+    // A log whose pages the peer answers from the query: `pages` pages of 10, the last one 5; the
+    // answer to heldPage is kept back until the test releases it.
+    void scriptLog(int pages, int heldPage = -1)
     {
         server.on("GET", "/api/usage/sms", [=](const RecordedRequest &request) {
             const int page = pageOf(request);
             const bool last = page >= pages - 1;
-            ScriptedResponse r = ScriptedResponse::json(
-                200, usagePage(page, page * 10, last ? 5 : 10, !last, (pages - 1) * 10 + 5));
-            if (page == delayPage)
-                r.delayMs = delayMs;
-            return r;
+            const QByteArray body = usagePage(page, page * 10, last ? 5 : 10, !last, (pages - 1) * 10 + 5);
+            return page == heldPage ? ScriptedResponse::held(200, body) : ScriptedResponse::json(200, body);
         });
     }
 
@@ -746,7 +744,7 @@ private Q_SLOTS:
     {
         TestSession session(server);
         signIn();
-        scriptLog(3, 1, 300);
+        scriptLog(3, 1);
         UsageRecordsScreenState state;
         state.refresh();
         QTRY_COMPARE(state.records()->count(), 10);
@@ -756,9 +754,12 @@ private Q_SLOTS:
         state.refresh();
         QTRY_COMPARE(server.requestsTo("/api/usage/sms").size(), 3);
         QTRY_VERIFY(!state.records()->loading());
-        // Let the late page 1 arrive: the list stays the refreshed first page.
+        // The late page 1 arrives (its answer is read at once): the list stays the refreshed first page.
         QSignalSpy loaded(state.records(), &PagedListModel::pageLoaded);
-        QTest::qWait(400);
+        const int answers = ConsoleCapture::count(QStringLiteral("响应状态码: "));
+        QCOMPARE(server.heldCount(), 1);
+        server.release(0);
+        QTRY_COMPARE(ConsoleCapture::count(QStringLiteral("响应状态码: ")), answers + 1);
         QCOMPARE(loaded.size(), 0);
         QCOMPARE(state.records()->count(), 10);
         QCOMPARE(state.records()->itemAt<UsageRecord>(9).id, 9);
