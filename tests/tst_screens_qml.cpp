@@ -6,10 +6,9 @@
 #include "main.h"
 #include "messages.h"
 #include "screen_test_support.h"
+#include "window_input.h"
 
 #include <QAccessible>
-#include <QDir>
-#include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -18,22 +17,6 @@
 #include <QTest>
 
 using namespace ScreenScripts;
-
-namespace {
-
-// Qt warns when it has to make this directory up itself; that warning would fail a test.
-void privateRuntimeDir()
-{
-    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
-        return;
-    const QString dir = QDir::tempPath() + QStringLiteral("/mirelune-tests-runtime");
-    QDir().mkpath(dir);
-    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", dir.toLocal8Bit());
-}
-Q_CONSTRUCTOR_FUNCTION(privateRuntimeDir)
-
-} // namespace
 
 class ScreensQmlTest : public QObject
 {
@@ -50,11 +33,7 @@ class ScreensQmlTest : public QObject
         return A11y::shownNamed(view->contentItem(), name);
     }
 
-    QQuickItem *find(const QString &name) const
-    {
-        const QList<QQuickItem *> found = all(name);
-        return found.isEmpty() ? nullptr : found.constLast();
-    }
+    QQuickItem *find(const QString &name) const { return A11y::lastShownNamed(view->contentItem(), name); }
 
     // A message shown as text (under a field, in a banner), not a field with that hint.
     bool showsText(const QString &text) const
@@ -67,15 +46,7 @@ class ScreensQmlTest : public QObject
         return false;
     }
 
-    bool click(const QString &name)
-    {
-        QQuickItem *item = find(name);
-        if (!item)
-            return false;
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(view.get(), Qt::LeftButton, {}, centre.toPoint());
-        return true;
-    }
+    bool click(const QString &name) { return WindowInput::click(view.get(), find(name)); }
 
     bool type(const QString &fieldHint, const QString &text)
     {
@@ -87,14 +58,7 @@ class ScreensQmlTest : public QObject
     }
 
     // Sets the screenshot aside when MIRELUNE_SCREENSHOTS names a directory (looked at by eye).
-    void shot(const QString &name)
-    {
-        const QString dir = qEnvironmentVariable("MIRELUNE_SCREENSHOTS");
-        if (dir.isEmpty())
-            return;
-        QTest::qWait(400); // let transitions settle for the picture only
-        view->grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-    }
+    void shot(const QString &name) { WindowInput::shot(view.get(), name, 400); }
 
     // The view goes first: its singletons are the services below it.
     void closeView()
@@ -128,11 +92,8 @@ private Q_SLOTS:
         closeView();
         session = std::make_unique<TestSession>(server);
         navigator = std::make_unique<InstalledNavigator>();
-        view = std::make_unique<QQuickView>();
-        view->resize(400, 800);
-        mirelune_install_root(view.get());
-        view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        view = WindowInput::showRoot();
+        QVERIFY(view);
         showLogin();
     }
 
