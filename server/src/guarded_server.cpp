@@ -186,6 +186,12 @@ GuardedServer::GuardedServer(ConnectionLimits limits) : limits_(limits) {
     new_task_queue = [] { return new InlineQueue; };
     set_keep_alive_max_count(size_t(limits_.maxRequests));
     set_keep_alive_timeout(std::max(1, limits_.idleMs / 1000));
+    // httplib's default adds SO_REUSEPORT, which lets a second server bind a port in use and take
+    // half its connections; a quick restart only needs SO_REUSEADDR.
+    set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
     epoll_ = epoll_create1(EPOLL_CLOEXEC);
     wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (epoll_ < 0 || wakeFd_ < 0) throw std::runtime_error("cannot create the connection watcher");

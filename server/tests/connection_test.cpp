@@ -1,5 +1,6 @@
 // Connections: heads that are too long, too many or too slow are refused; slow and idle clients never
 // keep a normal request from its answer; kept-alive connections end after their bounds.
+#include "guarded_server.h"
 #include "test_server.h"
 
 #include <gtest/gtest.h>
@@ -196,4 +197,13 @@ TEST(Connections, ParallelWritesNeverLocked) {
     for (auto &t : threads) t.join();
     EXPECT_EQ(failures.load(), 0) << firstFailure;
     EXPECT_EQ(s.get("/api/event/getActive/page?page=0&size=1", token).json["totalElements"], 160);
+}
+
+// A second server on a port in use must fail to start, not share the port and take half its
+// connections (with its own signing key, the sessions of the first fail there).
+TEST(Connections, PortInUseRefused) {
+    TestServer s;
+    GuardedServer second(ConnectionLimits{});
+    EXPECT_FALSE(second.bind_to_port("127.0.0.1", s.backendPort()));
+    EXPECT_EQ(s.get("/api/auth/me").status, 401);
 }
