@@ -90,71 +90,87 @@ FocusScope {
             function onModelReset() { pages.currentIndex = root.model.currentPage }
         }
 
-        delegate: Column {
+        // A page is its shown days' numbers over one today and one selection circle; one tap
+        // handler maps the point to its cell. Cells are plain Texts: a page is built in one frame.
+        delegate: Item {
             id: page
-            required property var weeks
+            required property var days
+            required property int weekCount
+            required property int originJd
+            required property int firstJd
+            required property int lastJd
+            readonly property real cellWidth: width / 7
+            readonly property real circleSize: Math.min(cellWidth, root.rowHeight) - 8
             width: pages.width
+            height: weekCount * root.rowHeight
+
+            function shows(jd) { return jd !== 0 && jd >= firstJd && jd <= lastJd }
+
+            component Circle: Rectangle {
+                required property int jd
+                readonly property int place: jd - page.originJd
+                visible: page.shows(jd)
+                x: (place % 7) * page.cellWidth + Math.round((page.cellWidth - width) / 2)
+                y: Math.floor(place / 7) * root.rowHeight + Math.round((root.rowHeight - height) / 2)
+                width: page.circleSize
+                height: width
+                radius: width / 2
+            }
+            Circle {
+                jd: root.model.todayJd !== root.model.selectedJd ? root.model.todayJd : 0
+                color: Theme.accentPale
+            }
+            Circle {
+                jd: root.model.selectedJd
+                color: Theme.accent
+                border.width: root.activeFocus ? 2 : 0
+                border.color: Qt.darker(Theme.accent, 1.5)
+            }
+
             Repeater {
-                model: page.weeks
-                Row {
-                    id: week
+                model: page.days
+                delegate: Text {
+                    id: cell
                     required property var modelData
-                    Repeater {
-                        model: week.modelData
-                        delegate: Item {
-                            id: cell
-                            required property var modelData
-                            readonly property int jd: modelData.jd
-                            readonly property bool selected: jd !== 0 && jd === root.model.selectedJd
-                            readonly property bool today: jd !== 0 && jd === root.model.todayJd
-                            readonly property bool marked: jd !== 0 && root.model.markerRevision >= 0
-                                                           && root.model.hasMarker(jd)
-                            width: pages.width / 7
-                            height: root.rowHeight
+                    readonly property int jd: modelData.jd
+                    readonly property bool selected: jd === root.model.selectedJd
+                    readonly property bool today: jd === root.model.todayJd
+                    x: modelData.column * page.cellWidth
+                    y: modelData.row * root.rowHeight
+                    width: page.cellWidth
+                    height: root.rowHeight
+                    text: modelData.day
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    font.pixelSize: 15
+                    font.bold: selected || today
+                    color: selected ? Theme.white : today ? Theme.accent : Theme.text
 
-                            Accessible.role: Accessible.Button
-                            Accessible.name: jd !== 0 && root.model.markerRevision >= 0 ? root.model.cellName(jd) : ""
-                            Accessible.ignored: jd === 0
-                            Accessible.selected: selected
-                            Accessible.onPressAction: root.model.tapDay(jd)
+                    Accessible.role: Accessible.Button
+                    Accessible.name: root.model.markerRevision >= 0 ? root.model.cellName(jd) : ""
+                    Accessible.selected: selected
+                    Accessible.onPressAction: root.model.tapDay(jd)
 
-                            Rectangle {
-                                anchors.centerIn: parent
-                                width: Math.min(parent.width, parent.height) - 8
-                                height: width
-                                radius: width / 2
-                                visible: cell.selected || cell.today
-                                color: cell.selected ? Theme.accent : Theme.accentPale
-                                border.width: cell.selected && root.activeFocus ? 2 : 0
-                                border.color: Qt.darker(Theme.accent, 1.5)
-                            }
-                            Text {
-                                anchors.centerIn: parent
-                                text: cell.jd !== 0 ? cell.modelData.day : ""
-                                font.pixelSize: 15
-                                font.bold: cell.selected || cell.today
-                                color: cell.selected ? Theme.white : cell.today ? Theme.accent : Theme.text
-                                Accessible.ignored: true
-                            }
-                            Rectangle {
-                                visible: cell.marked
-                                width: 6
-                                height: 6
-                                radius: 3
-                                anchors.horizontalCenter: parent.horizontalCenter
-                                anchors.bottom: parent.bottom
-                                anchors.bottomMargin: 4
-                                color: Theme.calendarMarker
-                            }
-                            TapHandler {
-                                enabled: cell.jd !== 0
-                                onTapped: {
-                                    root.forceActiveFocus()
-                                    root.model.tapDay(cell.jd)
-                                }
-                            }
-                        }
+                    Rectangle {
+                        visible: root.model.markerRevision >= 0 && root.model.hasMarker(cell.jd)
+                        x: Math.round((cell.width - 6) / 2)
+                        y: cell.height - 10
+                        width: 6
+                        height: 6
+                        radius: 3
+                        color: Theme.calendarMarker
                     }
+                }
+            }
+
+            TapHandler {
+                onTapped: (eventPoint) => {
+                    const jd = page.originJd + Math.floor(eventPoint.position.y / root.rowHeight) * 7
+                             + Math.floor(eventPoint.position.x / page.cellWidth)
+                    if (!page.shows(jd))
+                        return
+                    root.forceActiveFocus()
+                    root.model.tapDay(jd)
                 }
             }
         }

@@ -117,6 +117,39 @@ QVariant MonthCalendarModel::data(const QModelIndex &index, int role) const
     const QList<Row> pageRows = rows(m_format, index.row(), m_phase);
     if (role == RowCountRole)
         return int(pageRows.size());
+    if (role == OriginRole)
+        return pageRows.isEmpty() ? 0 : int(weekStart(pageStart(m_format, index.row(), m_phase)).toJulianDay());
+    if (role == FirstRole || role == LastRole) {
+        // The shown days are one run: the first and last valid cells.
+        int first = 0;
+        int last = 0;
+        for (const Row &row : pageRows) {
+            for (const QDate &day : row) {
+                if (!day.isValid())
+                    continue;
+                if (first == 0)
+                    first = julian(day);
+                last = julian(day);
+            }
+        }
+        return role == FirstRole ? first : last;
+    }
+    if (role == DaysRole) {
+        // Only the shown days, each with its grid place, so the view makes no item for an empty cell.
+        QVariantList days;
+        days.reserve(pageRows.size() * kDaysPerWeek);
+        for (int r = 0; r < pageRows.size(); ++r) {
+            for (int c = 0; c < pageRows[r].size(); ++c) {
+                const QDate &day = pageRows[r][c];
+                if (day.isValid())
+                    days.append(QVariantMap{{QStringLiteral("jd"), julian(day)},
+                                            {QStringLiteral("day"), QString::number(day.day())},
+                                            {QStringLiteral("row"), r},
+                                            {QStringLiteral("column"), c}});
+            }
+        }
+        return days;
+    }
     if (role != WeeksRole)
         return {};
     QVariantList weeks;
@@ -134,7 +167,8 @@ QVariant MonthCalendarModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> MonthCalendarModel::roleNames() const
 {
-    return {{WeeksRole, "weeks"}, {RowCountRole, "weekCount"}};
+    return {{WeeksRole, "weeks"}, {RowCountRole, "weekCount"}, {DaysRole, "days"},
+            {OriginRole, "originJd"}, {FirstRole, "firstJd"}, {LastRole, "lastJd"}};
 }
 
 int MonthCalendarModel::currentRowCount() const

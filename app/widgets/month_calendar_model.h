@@ -30,7 +30,7 @@ class MIRELUNE_EXPORT MonthCalendarModel : public QAbstractListModel
 public:
     enum Format { Month, TwoWeeks, Week };
     Q_ENUM(Format)
-    enum Role { WeeksRole = Qt::UserRole + 1, RowCountRole };
+    enum Role { WeeksRole = Qt::UserRole + 1, RowCountRole, DaysRole, OriginRole, FirstRole, LastRole };
 
     // One week row: seven days from Sunday; an invalid date is an empty cell.
     using Row = QList<QDate>;
