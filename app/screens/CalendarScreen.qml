@@ -44,7 +44,7 @@ FocusScope {
                     focusPolicy: Qt.StrongFocus
                     Accessible.role: Accessible.Button
                     Accessible.name: text
-                    onClicked: yearSheet.open()
+                    onClicked: yearSheet.active = true, yearSheet.item.open()
                     Keys.onReturnPressed: clicked()
                     Keys.onEnterPressed: clicked()
                     implicitHeight: 36
@@ -83,7 +83,7 @@ FocusScope {
                     focusPolicy: Qt.StrongFocus
                     Accessible.role: Accessible.Button
                     Accessible.name: text
-                    onClicked: monthSheet.open()
+                    onClicked: monthSheet.active = true, monthSheet.item.open()
                     Keys.onReturnPressed: clicked()
                     Keys.onEnterPressed: clicked()
                     implicitHeight: 30
@@ -274,20 +274,27 @@ FocusScope {
         }
     }
 
-    MonthPickerSheet {
+    // The sheets are made when first asked for: the tab is built on every visit.
+    Loader {
         id: monthSheet
-        labels: calendarState.monthLabels
-        currentMonth: calendarState.focusedMonth
-        onChosen: (month) => { close(); calendarState.selectMonth(month) }
-        onClosed: calendar.forceActiveFocus()
+        active: false
+        sourceComponent: MonthPickerSheet {
+            labels: calendarState.monthLabels
+            currentMonth: calendarState.focusedMonth
+            onChosen: (month) => { close(); calendarState.selectMonth(month) }
+            onClosed: calendar.forceActiveFocus()
+        }
     }
 
-    YearPickerSheet {
+    Loader {
         id: yearSheet
-        labels: calendarState.yearLabels
-        currentIndex: calendarState.yearIndex
-        onChosen: (index) => { close(); calendarState.selectYearAt(index) }
-        onClosed: calendar.forceActiveFocus()
+        active: false
+        sourceComponent: YearPickerSheet {
+            labels: calendarState.yearLabels
+            currentIndex: calendarState.yearIndex
+            onChosen: (index) => { close(); calendarState.selectYearAt(index) }
+            onClosed: calendar.forceActiveFocus()
+        }
     }
 
     component RoundArrow: AbstractButton {
