@@ -74,8 +74,9 @@ FocusScope {
         flickDeceleration: 4000
         cacheBuffer: 0
         reuseItems: true
-        // Pages of no width would all be built at once to fill the view.
-        model: width > 0 ? root.model : null
+        // Pages of no width would all be built at once to fill the view; before the owner's first
+        // selected day the model stands on its first page, which would be built for nothing.
+        model: width > 0 && root.model.selectedJd !== 0 ? root.model : null
         currentIndex: root.model.currentPage
         Behavior on height { NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
 
@@ -89,11 +90,14 @@ FocusScope {
             }
             function onModelReset() { pages.currentIndex = root.model.currentPage }
         }
+        // A model set starts the view on its first page.
+        onModelChanged: currentIndex = root.model.currentPage
 
         // A page is its shown days' numbers over one today and one selection circle; one tap
         // handler maps the point to its cell. Cells are plain Texts: a page is built in one frame.
         delegate: Item {
             id: page
+            required property int index
             required property var days
             required property int weekCount
             required property int originJd
@@ -128,7 +132,9 @@ FocusScope {
             }
 
             Repeater {
-                model: page.days
+                // The view lays out from the first page before it moves to the current one:
+                // pages it passes on the way get no cells.
+                model: Math.abs(page.index - root.model.currentPage) <= 1 ? page.days : null
                 delegate: Text {
                     id: cell
                     required property var modelData
