@@ -6,6 +6,7 @@
 #include "console_capture.h"
 #include "main.h"
 #include "screen_test_support.h"
+#include "window_input.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -15,21 +16,6 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QUrlQuery>
-
-namespace {
-
-void privateRuntimeDir()
-{
-    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
-        return;
-    const QString dir = QDir::tempPath() + QStringLiteral("/mirelune-tests-runtime");
-    QDir().mkpath(dir);
-    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", dir.toLocal8Bit());
-}
-Q_CONSTRUCTOR_FUNCTION(privateRuntimeDir)
-
-} // namespace
 
 class CalendarQmlTest : public QObject
 {
