@@ -9,6 +9,7 @@
 //    day already loaded (the list shows it at once, the server's fresh answer follows).
 //   calendar_bench [months]   (default 24)
 #include "auth_service.h"
+#include "bench_support.h"
 #include "calendar_screen.h"
 #include "event.h"
 #include "event_card.h"
@@ -39,6 +40,8 @@
 #include <cstdio>
 #include <memory>
 #include <sys/prctl.h>
+
+using namespace Bench;
 
 namespace {
 
@@ -106,20 +109,6 @@ bool signIn(AuthService &auth)
     return ok;
 }
 
-template<typename T>
-T *findIn(QQuickItem *item)
-{
-    for (QObject *child : item->children()) {
-        if (auto *found = qobject_cast<T *>(child))
-            return found;
-    }
-    for (QQuickItem *child : item->childItems()) {
-        if (T *found = findIn<T>(child))
-            return found;
-    }
-    return nullptr;
-}
-
 // Runs the event loop until done() holds, at most timeoutMs; false on time-out.
 template<typename F>
 bool waitFor(F done, int timeoutMs = 10000)
@@ -134,21 +123,6 @@ bool waitFor(F done, int timeoutMs = 10000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
-}
-
-void settle(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-double at(QList<double> v, double q)
-{
-    if (v.isEmpty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min<qsizetype>(v.size() - 1, qsizetype(q * double(v.size())))];
 }
 
 void printDistribution(const char *what, const QList<double> &v)

@@ -13,6 +13,7 @@
 //   frames_bench [px per frame (48)] [tab rounds (5; 0: the flick alone)] [tabs in turn (1,2,3,0)]
 // Tabs: 0 the event list, 1 tutorials, 2 calendar, 3 profile.
 #include "api_service.h"
+#include "bench_support.h"
 #include "auth_service.h"
 #include "home_screen.h"
 #include "http_client.h"
@@ -39,29 +40,12 @@
 #include <functional>
 #include <utility>
 
+using namespace Bench;
+
 namespace {
 
 constexpr qint64 kTickNs = 16'666'667;
 constexpr int kEvents = 60;
-
-// The first object of type T (and name, when given) below root, through children and child items.
-template<class T>
-T *findIn(QObject *root, const QString &name = {})
-{
-    if (auto *hit = qobject_cast<T *>(root); hit && (name.isEmpty() || hit->objectName() == name))
-        return hit;
-    for (QObject *child : root->children()) {
-        if (T *hit = findIn<T>(child, name))
-            return hit;
-    }
-    if (auto *item = qobject_cast<QQuickItem *>(root)) {
-        for (QQuickItem *child : item->childItems()) {
-            if (T *hit = findIn<T>(child, name))
-                return hit;
-        }
-    }
-    return nullptr;
-}
 
 // Events beside the demo account's, varied like a real account's: long titles, long notes, lunar dates.
 QCoro::Task<void> addEvents(int count)
@@ -186,12 +170,6 @@ struct Pacer {
     }
 };
 
-double at(std::vector<double> v, double q)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[std::min(v.size() - 1, size_t(q * double(v.size())))];
-}
-
 // Percentiles over the frames of the ticks (one per 60 Hz period, as a display shows them); the
 // counts over 8 and 16 ms over every frame, those drawn between ticks included.
 void report(const char *scenario, std::vector<Frame> frames)
@@ -214,13 +192,6 @@ void report(const char *scenario, std::vector<Frame> frames)
                 "| over 8 ms: %3ld, over 16 ms: %3ld\n",
                 scenario, first, ticks.size(), at(ticks, 0.5), at(ticks, 0.9), at(ticks, 0.99), at(ticks, 1.0),
                 between.size(), at(between, 1.0), long(over(8)), long(over(16)));
-}
-
-void settle(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 } // namespace

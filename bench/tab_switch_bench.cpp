@@ -2,6 +2,7 @@
 // its screen, for the event list tab and the profile tab taking turns in one run. Prints one
 // line per tab with the first (cold) time and the median of the following taps, and the ratio.
 //   tab_switch_bench [rounds]   (run offscreen or under Xvfb)
+#include "bench_support.h"
 #include "home_screen.h"
 #include "main.h"
 #include "navigator.h"
@@ -22,6 +23,8 @@
 
 #include <algorithm>
 #include <cstdio>
+
+using namespace Bench;
 
 namespace {
 
@@ -60,13 +63,6 @@ double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
-}
-
-void settle(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 } // namespace
