@@ -1,10 +1,12 @@
 #pragma once
 // Scripts for the account endpoints and a navigator the screens can reach.
 #include "auth_service.h"
+#include "json.h"
 #include "navigator.h"
 #include "scripted_server.h"
 #include "test_session.h"
 
+#include <QSignalSpy>
 #include <memory>
 
 namespace ScreenScripts {
@@ -28,6 +30,19 @@ inline void answer(ScriptedServer &server, const QByteArray &method, const QByte
                    const QByteArray &body)
 {
     server.on(method, path, [status, body](const RecordedRequest &) { return ScriptedResponse::json(status, body); });
+}
+
+// A text member of a request's JSON body; empty when absent.
+inline QString sentMember(const RecordedRequest &request, const char *member)
+{
+    const auto body = parseJson(QString::fromUtf8(request.body));
+    return body && body->contains(member) ? fromStd((*body)[member].get<std::string>()) : QString();
+}
+
+// The text of the last message bar a spy on Messages::shown saw; empty when none.
+inline QString lastShown(const QSignalSpy &shown)
+{
+    return shown.isEmpty() ? QString() : shown.constLast().at(0).toString();
 }
 
 } // namespace ScreenScripts

@@ -49,13 +49,8 @@ class ProfileScreensTest : public QObject
     Messages bar;                         // the one message bar of the test run
     std::unique_ptr<QSignalSpy> messages; // message bars shown during the test
 
-    QString lastMessage() const { return messages->isEmpty() ? QString() : messages->constLast().at(0).toString(); }
-
-    static QString sentMember(const RecordedRequest &request, const char *member)
-    {
-        const auto body = parseJson(QString::fromUtf8(request.body));
-        return body && body->contains(member) ? fromStd((*body)[member].get<std::string>()) : QString();
-    }
+    QString lastMessage() const { return ScreenScripts::lastShown(*messages); }
+    static QString sentMember(const RecordedRequest &r, const char *member) { return ScreenScripts::sentMember(r, member); }
 
     // Signs in as alice (id 7, phone 13800138000, a@example.com).
     void signIn() { signInThrough(server); }
