@@ -130,9 +130,9 @@ int main(int argc, char **argv)
         report("  (its decode on the worker thread)", medianMillis([&] { (void)r.takeDocument(); }));
         const HttpResponse n = answer(filled(limits.documentBytes, R"({"code":0,"data":{"info":{"x":[)", "0,", R"(0]}}})"));
         report("article, 4 MB of numbers: handed over and dropped", uiMillis(n, [](const HttpResponse &a) { (void)decodeJson(a); }));
-        const Json doc = decodeJson(answer(filled(limits.documentBytes, R"({"data":{"info":{"content":")",
-                                                    "<p>生日提醒的使用说明。</p>", R"("}}})"))).root().toJson();
-        report("terms, 4 MB HTML: text for the dialog (capped)", medianMillis([&] { (void)TermsDialogState::plainContent(doc); }));
+        const JsonDocument doc = decodeJson(answer(filled(limits.documentBytes, R"({"data":{"info":{"content":")",
+                                                            "<p>生日提醒的使用说明。</p>", R"("}}})")));
+        report("terms, 4 MB HTML: text for the dialog (capped)", medianMillis([&] { (void)TermsDialogState::plainContent(doc.root()); }));
     }
     // A 1 MB error page (the most a page answer holds): the message shown and the console line.
     {

@@ -4,10 +4,16 @@
 // on the machine falls on both alike; each figure is the median over rounds of the thread's CPU
 // time per page (what other processes do not inflate) and of the wall time.
 //
+// Then the same for a page of the article list (the reference server's first page of tutorials):
+// before, the decoded document copied into an ordered Json and the summaries read from that; now,
+// the summaries read from the document in place.
+//
 // Usage: read_path_bench [page.json] [rounds]   (default: the reference server's demo page)
 #include "api_service.h"
+#include "article_list_state.h"
 #include "console.h"
 #include "http_client.h"
+#include "read_path/articles_baseline.h"
 #include "read_path/baseline.h"
 
 #include <QCoreApplication>
@@ -166,6 +172,36 @@ int main(int argc, char **argv)
                         + QStringLiteral("…（共%1字节）").arg(response.body.size()));
              },
              [&] { (void)response.consoleText(); }},
+            rounds, iterations);
+
+    QFile articlesFile(QStringLiteral(MIRELUNE_READ_PATH_ARTICLES));
+    if (!articlesFile.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", MIRELUNE_READ_PATH_ARTICLES);
+        return 1;
+    }
+    HttpResponse articles = response;
+    articles.body = articlesFile.readAll();
+    const auto summariesNow = [&] {
+        const JsonDocument doc = decodeJson(articles);
+        return ArticleListState::summaries(*doc.root().find("data"));
+    };
+    const QVariantList oldSummaries = articles_baseline::summaries(articles_baseline::contentData(articles));
+    const QVariantList newSummaries = summariesNow();
+    bool sameSummaries = oldSummaries.size() == newSummaries.size();
+    for (qsizetype i = 0; sameSummaries && i < newSummaries.size(); ++i) {
+        const auto a = oldSummaries[i].value<ArticleSummary>(), b = newSummaries[i].value<ArticleSummary>();
+        sameSummaries = a.articleId == b.articleId && a.openable == b.openable && a.title == b.title && a.desc == b.desc
+            && a.accessibleName == b.accessibleName;
+    }
+    if (!sameSummaries) {
+        std::fprintf(stderr, "the two paths read different article summaries\n");
+        return 1;
+    }
+    std::printf("\narticle list page: %s, %lld bytes, %lld summaries\n", MIRELUNE_READ_PATH_ARTICLES,
+                qlonglong(articles.body.size()), qlonglong(newSummaries.size()));
+    measure({"bytes to summaries",
+             [&] { (void)articles_baseline::summaries(articles_baseline::contentData(articles)); },
+             [&] { (void)summariesNow(); }},
             rounds, iterations);
     return 0;
 }

@@ -82,15 +82,3 @@ inline std::optional<Json> parseJson(const QString &text, QString *error = nullp
     const QByteArray utf8 = text.toUtf8();
     return parseJsonUtf8(std::string_view(utf8.constData(), size_t(utf8.size())), error);
 }
-
-// The "message" member of an error body as text; nullopt when the body is not an object
-// or the member is missing or null.
-inline std::optional<QString> messageMember(const Json &body)
-{
-    if (!body.is_object())
-        return std::nullopt;
-    const auto it = body.find("message");
-    if (it == body.end() || it->is_null())
-        return std::nullopt;
-    return it->is_string() ? fromStd(it->get<std::string>()) : jsonText(*it);
-}

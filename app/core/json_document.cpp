@@ -61,7 +61,15 @@ JsonValue JsonDocument::root() const
 {
     if (!m_data)
         return {};
-    return {m_data->document.tape.get(), m_data->document.string_buf.get(), 1};
+    return {m_data->document.tape.get(), m_data->document.string_buf.get(), m_root};
+}
+
+JsonDocument JsonDocument::rootedAt(JsonValue value) &&
+{
+    Q_ASSERT(m_data && value.m_tape == m_data->document.tape.get());
+    JsonDocument doc(std::move(*this));
+    doc.m_root = value.m_index;
+    return doc;
 }
 
 std::optional<JsonDocument> JsonDocument::parse(std::string_view utf8, QString *error, int maxDepth)

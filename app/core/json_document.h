@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -75,6 +76,13 @@ public:
     {
         const std::string_view s = string();
         return QString::fromUtf8(s.data(), qsizetype(s.size()));
+    }
+    // An integer (isInteger()) as 64 bits signed; past the signed range it saturates instead of
+    // wrapping to a negative number.
+    qint64 saturatedInt64() const
+    {
+        return tag() == 'u' && next() > quint64(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max()
+                                                                                       : qint64(next());
     }
 
     // Elements of an array or members of an object.
@@ -250,14 +258,26 @@ inline std::optional<JsonValue> JsonValue::find(std::string_view key) const
     return found;
 }
 
-// The "message" member of an error body as text; nullopt when the body is not an object or the
-// member is missing or null.
+// Compact JSON text of a value, as jsonText writes it.
+inline QString jsonText(const JsonValue &value)
+{
+    return jsonText(value.toJson());
+}
+
+// A member as a person is shown it: a text as it is, any other value as its JSON text; nullopt
+// when the value is not an object or the member is missing or null.
+inline std::optional<QString> shownMember(const JsonValue &object, std::string_view key)
+{
+    const std::optional<JsonValue> member = object.find(key);
+    if (!member || member->isNull())
+        return std::nullopt;
+    return member->isString() ? member->text() : jsonText(*member);
+}
+
+// The "message" member of an error body (see shownMember).
 inline std::optional<QString> messageMember(const JsonValue &body)
 {
-    const std::optional<JsonValue> message = body.find("message");
-    if (!message || message->isNull())
-        return std::nullopt;
-    return message->isString() ? message->text() : jsonText(message->toJson());
+    return shownMember(body, "message");
 }
 
 // A decoded document: owns the tape and strings its values point into; moving it keeps them valid.
@@ -281,10 +301,19 @@ public:
 
     // A default-constructed document holds null.
     JsonValue root() const;
+    // The same document with one of its own values as its root: the part of an answer that is
+    // read is handed on without a copy (the rest stays held, unseen).
+    JsonDocument rootedAt(JsonValue value) &&;
 
 private:
     // wideNumbers: let the ordered decoder read integers beyond 64 bits (once).
     static std::optional<JsonDocument> decode(std::string_view utf8, QString *error, int maxDepth, bool wideNumbers);
     struct Data;
     std::unique_ptr<Data> m_data;
+    quint32 m_root = 1; // the root's place on the tape
 };
+
+inline QString jsonText(const JsonDocument &document)
+{
+    return jsonText(document.root());
+}

@@ -3,7 +3,6 @@
 #include "date_time_text.h"
 #include "failure.h"
 
-#include <limits>
 
 namespace {
 
@@ -54,8 +53,7 @@ User User::fromJson(const JsonValue &json)
         const JsonValue id = *member(json, idKey);
         if (!id.isInteger())
             throw Failure(QStringLiteral("用户数据格式错误: %1 不是整数").arg(QLatin1String(idKey)), Failure::Kind::Format);
-        // Past the signed range the id would wrap to a negative number: it saturates instead.
-        user.id = id.type() == JsonValue::Type::Integer ? id.int64() : std::numeric_limits<qint64>::max();
+        user.id = id.saturatedInt64();
     }
     const auto username = optionalText(json, "username");
     if (username && !username->isEmpty())

@@ -1,7 +1,7 @@
 #include "article_detail_state.h"
 
 #include "api_service.h"
-#include "json.h"
+#include "json_document.h"
 
 ArticleDetailState::ArticleDetailState(QObject *parent)
     : QObject(parent)
@@ -53,12 +53,10 @@ void ArticleDetailState::reload()
 {
     const qint64 id = m_articleId;
     m_article->load([id]() -> QCoro::Task<QVariant> {
-        const Json info = co_await ApiService::getArticleInfo(id);
+        const JsonDocument info = co_await ApiService::getArticleInfo(id);
         QVariantMap article;
-        const auto content = info.find("content");
-        if (content != info.end() && !content->is_null())
-            article.insert(QStringLiteral("content"),
-                           content->is_string() ? fromStd(content->get<std::string>()) : jsonText(*content));
+        if (const auto content = shownMember(info.root(), "content"))
+            article.insert(QStringLiteral("content"), *content);
         co_return article;
     });
 }

@@ -14,14 +14,6 @@ namespace {
     throw Failure(QStringLiteral("服务器返回的数据格式错误: ") + what, Failure::Kind::Format);
 }
 
-QString textMember(const Json &object, const char *key)
-{
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null())
-        return {};
-    return it->is_string() ? fromStd(it->get<std::string>()) : jsonText(*it);
-}
-
 } // namespace
 
 ArticleListState::ArticleListState(QObject *parent)
@@ -158,25 +150,25 @@ bool ArticleListState::open(int row)
     return true;
 }
 
-QVariantList ArticleListState::summaries(const Json &page)
+QVariantList ArticleListState::summaries(const JsonValue &page)
 {
     QVariantList items;
     const auto list = page.find("list");
-    if (list == page.end() || list->is_null())
+    if (!list || list->isNull())
         return items;
-    if (!list->is_array())
+    if (!list->isArray())
         wrongShape(QStringLiteral("list 不是数组"));
-    for (const Json &element : *list) {
-        if (!element.is_object())
+    items.reserve(list->size());
+    for (const JsonValue element : list->elements()) {
+        if (!element.isObject())
             wrongShape(QStringLiteral("文章摘要不是对象"));
         ArticleSummary s;
         const auto id = element.find("id");
-        s.openable = id != element.end() && id->is_number_integer();
+        s.openable = id && id->isInteger();
         if (s.openable)
-            s.articleId = id->is_number_unsigned() ? qint64(std::min<quint64>(id->get<quint64>(), quint64(LLONG_MAX)))
-                                                   : id->get<qint64>();
-        s.title = textMember(element, "title");
-        s.desc = textMember(element, "desc");
+            s.articleId = id->saturatedInt64();
+        s.title = shownMember(element, "title").value_or(QString());
+        s.desc = shownMember(element, "desc").value_or(QString());
         s.accessibleName = s.openable ? s.title : s.title + QStringLiteral("（无法打开）");
         items.append(QVariant::fromValue(s));
     }
@@ -187,15 +179,16 @@ QCoro::Task<PagedListModel::Page> ArticleListState::fetch(int page)
 {
     QPointer<ArticleListState> self(this);
     const int category = m_category;
-    const Json data = co_await ApiService::getArticleList(category, page);
+    const JsonDocument answer = co_await ApiService::getArticleList(category, page);
+    const JsonValue data = answer.root();
     PagedListModel::Page result;
     result.items = summaries(data);
     int total = page == 1 ? 1 : (self ? self->m_total : 1);
     const auto found = data.find("total");
-    if (found != data.end() && !found->is_null()) {
-        if (!found->is_number_integer())
+    if (found && !found->isNull()) {
+        if (!found->isInteger())
             wrongShape(QStringLiteral("total 不是整数"));
-        total = int(std::clamp<qint64>(found->get<qint64>(), 0, INT_MAX));
+        total = int(std::clamp<qint64>(found->saturatedInt64(), 0, INT_MAX));
     }
     if (self)
         self->m_total = total;

@@ -2,7 +2,7 @@
 // The state of the three article lists (tutorials, news, about texts): one category each, pages
 // of 10 from the content site, a further page when the user scrolls near the end.
 #include "mirelune_export.h"
-#include "json.h"
+#include "json_document.h"
 #include "paged_list_model.h"
 
 #include <QColor>
@@ -93,7 +93,7 @@ public:
     // Opens the article of a row; false when the row identifies none.
     Q_INVOKABLE bool open(int row);
     // Reads one list page of the content site (a failure for a wrong shape).
-    static QVariantList summaries(const Json &page);
+    static QVariantList summaries(const JsonValue &page);
 
 Q_SIGNALS:
     void categoryChanged();

@@ -165,7 +165,7 @@ QCoro::Task<void> FeedbackScreenState::send(std::optional<QString> contact, QStr
 {
     QPointer<FeedbackScreenState> self(this);
     try {
-        QCoro::Task<Json> request = ApiService::submitFeedback(std::move(contact), std::move(content), std::move(type));
+        QCoro::Task<JsonDocument> request = ApiService::submitFeedback(std::move(contact), std::move(content), std::move(type));
         co_await std::move(request);
         if (!self)
             co_return;

@@ -19,7 +19,7 @@ QString TermsDialogState::addressFor(const QString &title)
     return Services::auth().contentUrl() + (agreement ? QStringLiteral("/api/index?id=1") : QStringLiteral("/api/index?id=2"));
 }
 
-QCoro::Task<std::optional<Json>> TermsDialogState::fetchTermsContent(QString url)
+QCoro::Task<std::optional<JsonDocument>> TermsDialogState::fetchTermsContent(QString url)
 {
     try {
         HttpRequest request;
@@ -29,10 +29,10 @@ QCoro::Task<std::optional<Json>> TermsDialogState::fetchTermsContent(QString url
         const HttpResponse response = co_await HttpClient::send(std::move(request));
         if (response.statusCode != 200)
             throw Failure(QStringLiteral("HTTP %1").arg(response.statusCode));
-        std::optional<Json> document = response.takeJson();
-        if (document && document->is_null())
+        std::optional<JsonDocument> document = response.takeDocument();
+        if (document && document->root().isNull())
             co_return std::nullopt;
-        if (!document || !document->is_object())
+        if (!document || !document->root().isObject())
             throw Failure(QStringLiteral("服务器返回的数据格式错误"), Failure::Kind::Format);
         co_return document;
     } catch (const Failure &f) {
@@ -42,27 +42,30 @@ QCoro::Task<std::optional<Json>> TermsDialogState::fetchTermsContent(QString url
 
 QString TermsDialogState::plainContent(const Json &document, bool nbspAsSpace)
 {
-    const Json *node = &document;
+    return plainContent(JsonDocument::from(document).root(), nbspAsSpace);
+}
+
+QString TermsDialogState::plainContent(const JsonValue &document, bool nbspAsSpace)
+{
+    JsonValue node = document;
     for (const char *key : {"data", "info", "content"}) {
-        if (!node->is_object())
+        const std::optional<JsonValue> member = node.find(key);
+        if (!member)
             return {};
-        const auto it = node->find(key);
-        if (it == node->end())
-            return {};
-        node = &*it;
+        node = *member;
     }
-    if (!node->is_string())
+    if (!node.isString())
         return {};
     // One pass (a pattern rescans the rest of the text at every unclosed "<"), and no more than
     // a text item lays out without stalling the window.
-    const std::string &html = node->get_ref<const std::string &>();
+    const std::string_view html = node.string();
     std::string text;
     text.reserve(std::min(html.size(), size_t(kMaxContentBytes)));
     for (size_t i = 0; i < html.size() && text.size() < size_t(kMaxContentBytes); ++i) {
         if (html[i] == '<') {
             const size_t end = html.find('>', i);
-            if (end == std::string::npos) { // no tag closes after here: the rest is text
-                text.append(html, i, size_t(kMaxContentBytes) - text.size());
+            if (end == std::string_view::npos) { // no tag closes after here: the rest is text
+                text.append(html.substr(i, size_t(kMaxContentBytes) - text.size()));
                 break;
             }
             i = end;
@@ -142,7 +145,7 @@ void TermsDialogState::load()
 
 QCoro::Task<QVariant> TermsDialogState::fetchPlainContent(QString url, bool nbspAsSpace)
 {
-    QCoro::Task<std::optional<Json>> fetching = fetchTermsContent(url);
-    const std::optional<Json> document = co_await std::move(fetching);
-    co_return document ? QVariant(plainContent(*document, nbspAsSpace)) : QVariant();
+    QCoro::Task<std::optional<JsonDocument>> fetching = fetchTermsContent(url);
+    const std::optional<JsonDocument> document = co_await std::move(fetching);
+    co_return document ? QVariant(plainContent(document->root(), nbspAsSpace)) : QVariant();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The body of the terms dialog (user agreement, privacy policy): one fetch from the content
 // site each time the dialog is built, shown as loading, failure, nothing, or plain text.
-#include "json.h"
+#include "json_document.h"
 #include "load_state.h"
 #include "mirelune_export.h"
 
@@ -34,12 +34,14 @@ public:
     // The content-site address of "用户协议" (id 1) or "隐私政策" (id 2).
     static QString addressFor(const QString &title);
     // GET without headers or time limit; the decoded object, nullopt when the body is JSON null.
-    static QCoro::Task<std::optional<Json>> fetchTermsContent(QString url);
+    static QCoro::Task<std::optional<JsonDocument>> fetchTermsContent(QString url);
     // The most of the text the dialog shows (UTF-8 bytes); the terms are a few pages.
     static constexpr int kMaxContentBytes = 256 * 1024;
     // "data" → "info" → "content", every "<...>" removed; entities stay as written. What the
     // removed tags leave as blank lines (blanks only) is folded: one empty line between
     // paragraphs, none before the first or after the last.
+    static QString plainContent(const JsonValue &document, bool nbspAsSpace = false);
+    // The same from an ordered Json, read through a decoded copy of it.
     static QString plainContent(const Json &document, bool nbspAsSpace = false);
     static QString foldBlankLines(const QString &text);
 

@@ -81,14 +81,15 @@ public:
     static QCoro::Task<UsageResponse> getSmsRecords(int page);
     static QCoro::Task<UsageResponse> getVoiceRecords(int page);
     static QCoro::Task<QList<User>> getUsers();
-    // type: the feedback kind key; contact goes out as null when absent.
-    static QCoro::Task<Json> submitFeedback(std::optional<QString> contact, QString content, QString type);
+    // type: the feedback kind key; contact goes out as null when absent. The answer's "data"
+    // object (or the answer itself when it has none).
+    static QCoro::Task<JsonDocument> submitFeedback(std::optional<QString> contact, QString content, QString type);
 
     // The content site: no headers, status not read, answers {"code", "msg", "data"}.
-    // categoryId 1 about, 2 tutorials, 3 news; pages count from 1.
-    static QCoro::Task<Json> getArticleList(int categoryId, int page);
+    // categoryId 1 about, 2 tutorials, 3 news; pages count from 1. The page's "data" object.
+    static QCoro::Task<JsonDocument> getArticleList(int categoryId, int page);
     // The article object, or an empty object when the site has none.
-    static QCoro::Task<Json> getArticleInfo(qint64 articleId);
+    static QCoro::Task<JsonDocument> getArticleInfo(qint64 articleId);
 };
 
 template<typename T>

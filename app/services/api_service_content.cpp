@@ -26,26 +26,30 @@ QUrl contentAddress(const QString &pathAndQuery)
 }
 
 // The content site's envelope: the "data" member when "code" is 0, else its "msg" as the failure.
-Json contentData(const HttpResponse &response, const QString &defaultMessage)
+JsonDocument contentData(const HttpResponse &response, const QString &defaultMessage)
 {
     // A JSON answer without a charset is UTF-8 (RFC 8259); read as Latin-1, as the status-blind
     // rule for other types has it, every Chinese character of an article would be garbled.
-    auto decoded = response.takeJson();
+    std::optional<JsonDocument> decoded = response.takeDocument();
     if (!decoded)
         throw Failure(QStringLiteral("内容站点返回的数据格式错误"), Failure::Kind::Format);
-    if (!decoded->is_object())
+    const JsonValue envelope = decoded->root();
+    if (!envelope.isObject())
         wrongShape(QStringLiteral("不是JSON对象"));
-    const Json &code = decoded->contains("code") ? (*decoded)["code"] : Json();
-    if (!(code.is_number() && code == 0)) {
-        const Json &msg = decoded->contains("msg") ? (*decoded)["msg"] : Json();
-        if (msg.is_null())
-            throw Failure(defaultMessage);
-        throw Failure(msg.is_string() ? fromStd(msg.get<std::string>()) : jsonText(msg));
-    }
-    const auto data = decoded->find("data");
-    if (data == decoded->end() || !data->is_object())
+    const std::optional<JsonValue> code = envelope.find("code");
+    const bool zero = code
+        && ((code->isInteger() && code->saturatedInt64() == 0) || (code->type() == JsonValue::Type::Float && code->float64() == 0));
+    if (!zero)
+        throw Failure(shownMember(envelope, "msg").value_or(defaultMessage));
+    const std::optional<JsonValue> data = envelope.find("data");
+    if (!data || !data->isObject())
         wrongShape(QStringLiteral("data 不是对象"));
-    return std::move(*data);
+    return std::move(*decoded).rootedAt(*data);
+}
+
+JsonDocument emptyObject()
+{
+    return *JsonDocument::parse("{}");
 }
 
 QCoro::Task<UsageResponse> usagePage(QString path, int page, QString errorLine, QString prefix)
@@ -150,34 +154,33 @@ QCoro::Task<QList<User>> ApiService::getUsers()
     return guarded<QList<User>>({QStringLiteral("Error loading users: "), QStringLiteral("获取用户列表失败: ")}, std::move(steps));
 }
 
-QCoro::Task<Json> ApiService::submitFeedback(std::optional<QString> contact, QString content, QString type)
+QCoro::Task<JsonDocument> ApiService::submitFeedback(std::optional<QString> contact, QString content, QString type)
 {
-    std::function<QCoro::Task<Json>()> steps = [contact, content, type]() -> QCoro::Task<Json> {
+    std::function<QCoro::Task<JsonDocument>()> steps = [contact, content, type]() -> QCoro::Task<JsonDocument> {
         Json body = Json::object();
         body["type"] = toStd(type);
         body["content"] = toStd(content);
         body["contact"] = contact ? Json(toStd(*contact)) : Json(nullptr);
         RequestSender send = sender("POST", url(QStringLiteral("/api/feedback")), jsonBytes(body));
         const HttpResponse response = co_await makeRequest(std::move(send));
-        const Json data = handleResponse(response).root().toJson();
-        if (data.is_object() && data.contains("data")) {
-            const Json &inner = data["data"];
-            if (inner.is_null())
-                co_return Json::object();
-            if (!inner.is_object())
-                wrongShape(QStringLiteral("data 不是对象"));
-            co_return inner;
-        }
-        if (!data.is_object())
+        JsonDocument data = handleResponse(response);
+        if (!data.root().isObject())
             wrongShape(QStringLiteral("不是JSON对象"));
+        if (const std::optional<JsonValue> inner = data.root().find("data")) {
+            if (inner->isNull())
+                co_return emptyObject();
+            if (!inner->isObject())
+                wrongShape(QStringLiteral("data 不是对象"));
+            co_return std::move(data).rootedAt(*inner);
+        }
         co_return data;
     };
-    return guarded<Json>({QStringLiteral("Error submitting feedback: "), QStringLiteral("提交反馈失败: ")}, std::move(steps));
+    return guarded<JsonDocument>({QStringLiteral("Error submitting feedback: "), QStringLiteral("提交反馈失败: ")}, std::move(steps));
 }
 
-QCoro::Task<Json> ApiService::getArticleList(int categoryId, int page)
+QCoro::Task<JsonDocument> ApiService::getArticleList(int categoryId, int page)
 {
-    std::function<QCoro::Task<Json>()> steps = [categoryId, page]() -> QCoro::Task<Json> {
+    std::function<QCoro::Task<JsonDocument>()> steps = [categoryId, page]() -> QCoro::Task<JsonDocument> {
         HttpRequest request;
         request.method = "GET";
         request.answerSize = AnswerSize::Document;
@@ -186,30 +189,30 @@ QCoro::Task<Json> ApiService::getArticleList(int categoryId, int page)
                                          .arg(page)
                                          .arg(kPageSize));
         const HttpResponse response = co_await HttpClient::send(std::move(request));
-        Json data = contentData(response, QStringLiteral("获取教程列表失败"));
-        const auto list = data.find("list");
-        if (list != data.end() && list->is_array() && list->size() > size_t(kMaxItemsPerPage))
+        JsonDocument data = contentData(response, QStringLiteral("获取教程列表失败"));
+        const auto list = data.root().find("list");
+        if (list && list->isArray() && list->size() > kMaxItemsPerPage)
             wrongShape(QStringLiteral("条目数量 %1 远超请求的数量").arg(list->size()));
         co_return data;
     };
-    return guarded<Json>({QStringLiteral("Error getting article list: "), QStringLiteral("获取教程列表失败: ")}, std::move(steps));
+    return guarded<JsonDocument>({QStringLiteral("Error getting article list: "), QStringLiteral("获取教程列表失败: ")}, std::move(steps));
 }
 
-QCoro::Task<Json> ApiService::getArticleInfo(qint64 articleId)
+QCoro::Task<JsonDocument> ApiService::getArticleInfo(qint64 articleId)
 {
-    std::function<QCoro::Task<Json>()> steps = [articleId]() -> QCoro::Task<Json> {
+    std::function<QCoro::Task<JsonDocument>()> steps = [articleId]() -> QCoro::Task<JsonDocument> {
         HttpRequest request;
         request.method = "GET";
         request.answerSize = AnswerSize::Document;
         request.url = contentAddress(QStringLiteral("/api/index/articleInfo/?id=%1").arg(articleId));
         const HttpResponse response = co_await HttpClient::send(std::move(request));
-        Json data = contentData(response, QStringLiteral("获取教程详情失败"));
-        const auto info = data.find("info");
-        if (info == data.end() || info->is_null())
-            co_return Json::object();
-        if (!info->is_object())
+        JsonDocument data = contentData(response, QStringLiteral("获取教程详情失败"));
+        const auto info = data.root().find("info");
+        if (!info || info->isNull())
+            co_return emptyObject();
+        if (!info->isObject())
             wrongShape(QStringLiteral("info 不是对象"));
-        co_return std::move(*info);
+        co_return std::move(data).rootedAt(*info);
     };
-    return guarded<Json>({QStringLiteral("Error getting article info: "), QStringLiteral("获取教程详情失败: ")}, std::move(steps));
+    return guarded<JsonDocument>({QStringLiteral("Error getting article info: "), QStringLiteral("获取教程详情失败: ")}, std::move(steps));
 }

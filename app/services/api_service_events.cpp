@@ -236,9 +236,9 @@ QCoro::Task<QList<int>> ApiService::fetchCalendarDays(int year, int month, bool 
         if (const auto list = data.find("days")) {
             auto member = [&data](const char *key) {
                 const auto value = data.find(key);
-                return value ? jsonText(value->toJson()) : QStringLiteral("null");
+                return value ? jsonText(*value) : QStringLiteral("null");
             };
-            console(QStringLiteral("解析结果: days=%1, month=%2, year=%3").arg(jsonText(list->toJson()), member("month"), member("year")));
+            console(QStringLiteral("解析结果: days=%1, month=%2, year=%3").arg(jsonText(*list), member("month"), member("year")));
             console(kCalendarRule48);
             if (!list->isNull() && !list->isArray())
                 wrongShape(QStringLiteral("days 不是数组"));

@@ -90,15 +90,15 @@ QCoro::Task<LoginResponse> AuthService::login(QString username, QString password
             throw Failure(messageMember(data).value_or(QStringLiteral("登录失败")));
         if (!data.isObject())
             throw Failure(QStringLiteral("服务器返回的数据格式错误"), Failure::Kind::Format);
-        console(QStringLiteral("登录响应完整数据: ") + consoleBody(jsonText(data.toJson())));
+        console(QStringLiteral("登录响应完整数据: ") + consoleBody(jsonText(data)));
         const std::optional<JsonValue> expiresInValue = data.find("expiresIn");
         const std::optional<JsonValue> expires_inValue = data.find("expires_in");
         console(QStringLiteral("检查expiresIn字段是否存在: ") + boolText(expiresInValue.has_value()));
         console(QStringLiteral("检查expires_in字段是否存在: ") + boolText(expires_inValue.has_value()));
         if (expiresInValue)
-            console(QStringLiteral("expiresIn字段值: ") + consoleBody(jsonText(expiresInValue->toJson())));
+            console(QStringLiteral("expiresIn字段值: ") + consoleBody(jsonText(*expiresInValue)));
         if (expires_inValue)
-            console(QStringLiteral("expires_in字段值: ") + consoleBody(jsonText(expires_inValue->toJson())));
+            console(QStringLiteral("expires_in字段值: ") + consoleBody(jsonText(*expires_inValue)));
 
         const auto tokenValue = textMember(data, "token");
         if (!tokenValue)
@@ -212,13 +212,13 @@ QCoro::Task<void> postForMessage(const AuthService *auth, MessageCall call, std:
         if (!data.isObject())
             throw std::runtime_error("unexpected response shape");
         if (response.statusCode == 200) {
-            console(call.name + QStringLiteral("响应数据: ") + consoleBody(jsonText(data.toJson())));
+            console(call.name + QStringLiteral("响应数据: ") + consoleBody(jsonText(data)));
             const auto message = messageMember(data);
             if (message != call.success)
                 throw Failure(message.value_or(call.fallback));
             co_return;
         }
-        console(call.name + QStringLiteral("错误响应: ") + consoleBody(jsonText(data.toJson())));
+        console(call.name + QStringLiteral("错误响应: ") + consoleBody(jsonText(data)));
         throw Failure(messageMember(data).value_or(call.fallback));
     } catch (const Failure &f) {
         console(call.errorLabel + f.printable());

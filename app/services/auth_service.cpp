@@ -5,7 +5,6 @@
 #include "preferences.h"
 #include "secure_store.h"
 
-#include <limits>
 
 namespace auth_parts {
 
@@ -43,12 +42,9 @@ std::optional<qint64> integerMember(const JsonValue &json, const char *key)
     const auto value = json.find(key);
     if (!value || value->isNull())
         return std::nullopt;
-    switch (value->type()) {
-    case JsonValue::Type::Integer: return value->int64();
-    // Past the signed range the value would wrap to a negative number: it saturates instead.
-    case JsonValue::Type::Unsigned: return std::numeric_limits<qint64>::max();
-    default: throw Failure(QStringLiteral("服务器返回的数据格式错误"), Failure::Kind::Format);
-    }
+    if (!value->isInteger())
+        throw Failure(QStringLiteral("服务器返回的数据格式错误"), Failure::Kind::Format);
+    return value->saturatedInt64();
 }
 
 HttpRequest accountRequest(const AuthService &auth, QByteArray method, const QString &path, std::optional<Json> body,

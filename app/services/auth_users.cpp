@@ -46,7 +46,7 @@ QCoro::Task<User> AuthService::getCurrentUserInfo()
             const JsonValue data = doc.root();
             if (!data.isObject())
                 throw Failure(QStringLiteral("服务器返回的数据格式错误"), Failure::Kind::Format);
-            console(QStringLiteral("获取用户信息成功: ") + consoleBody(jsonText(data.toJson())));
+            console(QStringLiteral("获取用户信息成功: ") + consoleBody(jsonText(data)));
             found = userFromAnswer(data);
             console(QStringLiteral("用户ID: %1").arg(found->id));
         }
@@ -115,7 +115,7 @@ QCoro::Task<User> AuthService::getUserByUsername(QString username)
         const JsonValue data = doc.root();
         if (!data.isObject())
             throw Failure(QStringLiteral("服务器返回的数据格式错误"), Failure::Kind::Format);
-        console(QStringLiteral("根据用户名查询用户信息成功: ") + consoleBody(jsonText(data.toJson())));
+        console(QStringLiteral("根据用户名查询用户信息成功: ") + consoleBody(jsonText(data)));
         co_return userFromAnswer(data);
     } catch (const Failure &f) {
         console(QStringLiteral("根据用户名查询用户信息失败: ") + f.printable());

@@ -164,13 +164,6 @@ std::optional<JsonDocument> HttpResponse::takeDocument(QString *error) const
     return decodeBody(*this, error);
 }
 
-std::optional<Json> HttpResponse::takeJson(QString *error) const
-{
-    if (const auto doc = takeDocument(error))
-        return doc->root().toJson();
-    return std::nullopt;
-}
-
 JsonDocument decodeJson(const HttpResponse &response)
 {
     QString reason;

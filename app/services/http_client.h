@@ -39,8 +39,6 @@ struct MIRELUNE_EXPORT HttpResponse {
     // decoded from text() (invalid bytes replaced). A large body was decoded off the UI thread
     // when it arrived; that document is handed over (moved) the first time.
     std::optional<JsonDocument> takeDocument(QString *error = nullptr) const;
-    // The same as an ordered Json, for readers that still walk one.
-    std::optional<Json> takeJson(QString *error = nullptr) const;
 
     // Bodies from this size on are decoded by a worker thread: on the UI thread a few hundred
     // kilobytes of JSON already take longer than a frame may.

@@ -2,7 +2,7 @@
 
 #include "console.h"
 #include "failure.h"
-#include "json.h"
+#include "json_document.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -12,7 +12,7 @@ namespace {
 
 // The decoded middle part; nullopt when the token has not exactly three parts.
 // Raises Failure when the middle part is not base64 JSON.
-std::optional<Json> payloadOf(const QString &token)
+std::optional<JsonDocument> payloadOf(const QString &token)
 {
     const QStringList parts = token.split(QLatin1Char('.'));
     if (parts.size() != 3)
@@ -25,25 +25,25 @@ std::optional<Json> payloadOf(const QString &token)
         middle, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         throw Failure(QStringLiteral("JWT载荷不是有效的base64"), Failure::Kind::Format);
-    std::optional<Json> payload =
-        parseJsonUtf8(std::string_view(decoded.decoded.constData(), size_t(decoded.decoded.size())));
+    std::optional<JsonDocument> payload =
+        JsonDocument::parse(std::string_view(decoded.decoded.constData(), size_t(decoded.decoded.size())));
     if (!payload)
         throw Failure(QStringLiteral("JWT载荷不是有效的JSON"), Failure::Kind::Format);
-    if (!payload->is_object())
+    if (!payload->root().isObject())
         throw Failure(QStringLiteral("JWT载荷不是JSON对象"), Failure::Kind::Format);
     return payload;
 }
 
-std::optional<qint64> integerOrNull(const Json &value, const char *key)
+std::optional<qint64> integerOrNull(const JsonValue &value, const char *key)
 {
-    if (value.is_null())
+    if (value.isNull())
         return std::nullopt;
-    if (!value.is_number_integer())
+    if (!value.isInteger())
         throw Failure(QStringLiteral("JWT字段 %1 不是整数").arg(QLatin1String(key)), Failure::Kind::Format);
     // An unsigned value past the signed range would wrap to a negative number.
-    if (value.is_number_unsigned() && value.get<quint64>() > quint64(std::numeric_limits<qint64>::max()))
+    if (value.type() == JsonValue::Type::Unsigned && value.uint64() > quint64(std::numeric_limits<qint64>::max()))
         throw Failure(QStringLiteral("JWT字段 %1 超出范围").arg(QLatin1String(key)), Failure::Kind::Format);
-    return value.get<qint64>();
+    return value.int64();
 }
 
 } // namespace
@@ -54,17 +54,17 @@ std::optional<qint64> JwtUtils::getUserIdFromToken(const QString &token)
         const auto payload = payloadOf(token);
         if (!payload)
             return std::nullopt;
-        if (payload->contains("userId"))
-            return integerOrNull((*payload)["userId"], "userId");
-        if (payload->contains("id"))
-            return integerOrNull((*payload)["id"], "id");
-        if (payload->contains("sub")) {
-            const Json &sub = (*payload)["sub"];
-            if (sub.is_number_integer())
-                return sub.get<qint64>();
-            if (sub.is_string()) {
+        const JsonValue claims = payload->root();
+        for (const char *key : {"userId", "id"}) {
+            if (const auto value = claims.find(key))
+                return integerOrNull(*value, key);
+        }
+        if (const auto sub = claims.find("sub")) {
+            if (sub->isInteger())
+                return sub->int64();
+            if (sub->isString()) {
                 bool ok = false;
-                const qint64 id = fromStd(sub.get<std::string>()).toLongLong(&ok, 10);
+                const qint64 id = sub->text().toLongLong(&ok, 10);
                 return ok ? std::optional<qint64>(id) : std::nullopt;
             }
         }
@@ -79,10 +79,15 @@ std::optional<qint64> JwtUtils::getExpiresInFromToken(const QString &token)
 {
     try {
         const auto payload = payloadOf(token);
-        if (!payload || !payload->contains("exp"))
+        if (!payload)
             return std::nullopt;
-        const auto exp = integerOrNull((*payload)["exp"], "exp");
-        const auto iat = payload->contains("iat") ? integerOrNull((*payload)["iat"], "iat") : std::nullopt;
+        const JsonValue claims = payload->root();
+        const auto expValue = claims.find("exp");
+        if (!expValue)
+            return std::nullopt;
+        const auto exp = integerOrNull(*expValue, "exp");
+        const auto iatValue = claims.find("iat");
+        const auto iat = iatValue ? integerOrNull(*iatValue, "iat") : std::nullopt;
         if (!exp || !iat)
             throw Failure(QStringLiteral("JWT缺少exp或iat"), Failure::Kind::Format);
         qint64 lifetime = 0;
