@@ -103,11 +103,3 @@ QCoro::Task<Json> ApiService::request(QByteArray method, QUrl url, std::optional
     const HttpResponse response = co_await makeRequest(std::move(send));
     co_return handleResponse(response).root().toJson();
 }
-
-QCoro::Task<Json> ApiService::requestDirect(QByteArray method, QUrl url, std::optional<Json> body)
-{
-    const HeaderMap headers = co_await getHeaders();
-    RequestSender send = sender(std::move(method), std::move(url), body ? std::optional(jsonBytes(*body)) : std::nullopt);
-    const HttpResponse response = co_await send(headers);
-    co_return handleResponse(response).root().toJson();
-}

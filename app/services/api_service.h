@@ -30,8 +30,6 @@ public:
     // One request with the given method/path/body through makeRequest, then handleResponse; the
     // answer as an ordered Json.
     static QCoro::Task<Json> request(QByteArray method, QUrl url, std::optional<Json> body = std::nullopt);
-    // Same, sent once with getHeaders() and no 401 retry.
-    static QCoro::Task<Json> requestDirect(QByteArray method, QUrl url, std::optional<Json> body = std::nullopt);
     // A request sender for makeRequest: one request with fixed method, address and body.
     static RequestSender sender(QByteArray method, QUrl url, std::optional<QByteArray> body = std::nullopt,
                                 AnswerSize size = AnswerSize::Page);
