@@ -134,7 +134,8 @@ QCoro::Task<void> start(QPointer<QQuickView> view)
 void mirelune_main(QQuickView *view)
 {
     qtHandler = qInstallMessageHandler(consoleHandler);
-    mirelune_setup_application();
+    // The application's setup (locale, fonts, types) follows with the root, after the stored
+    // session's restore has begun: the credential store answers on its own thread meanwhile.
     // The host registers the preference store with the view under its name; this is the one
     // place that reads it back.
     auto *preferences = qobject_cast<SharedPreferencesPlugin *>(

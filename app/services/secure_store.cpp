@@ -3,8 +3,12 @@
 #include "console.h"
 
 #include <QCoreApplication>
+#include <QCoroThread>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QThread>
+
+#include <functional>
 
 #include <dlfcn.h>
 
@@ -34,6 +38,45 @@ CreateStore backendFactory()
     return create;
 }
 
+// The store's work runs on a thread of its own: loading the keyring libraries, the key exchange
+// that opens the encrypted session and the waits on the store's answers then overlap the first
+// screen's preparation instead of preceding it. Made at the first store operation of the process
+// and ended with the application.
+QThread *storeThread()
+{
+    static QThread *const thread = [] {
+        auto *made = new QThread;
+        made->setObjectName(QStringLiteral("credential store"));
+        made->start();
+        qAddPostRoutine([] {
+            thread->quit();
+            // A thread that does not end in time is left to the process's exit.
+            if (thread->wait(QDeadlineTimer(2000)))
+                delete thread;
+        });
+        return made;
+    }();
+    return thread;
+}
+
+// Each operation runs on the store's thread with a backend of its own, and its answer comes back
+// to the caller's thread. It holds copies of what it needs: the caller and its store may be gone
+// by the time the store's thread runs it.
+template<typename Result>
+QCoro::Task<Result> onStoreThread(QString service, Result unreachable, std::function<QCoro::Task<Result>(SecureStore &)> operation)
+{
+    QThread *const caller = QThread::currentThread();
+    co_await QCoro::moveToThread(storeThread());
+    Result result = std::move(unreachable);
+    if (const CreateStore create = backendFactory()) {
+        const std::unique_ptr<SecureStore> store(create(service));
+        QCoro::Task<Result> running = operation(*store);
+        result = co_await std::move(running);
+    }
+    co_await QCoro::moveToThread(caller);
+    co_return result;
+}
+
 } // namespace
 
 KeychainStore::KeychainStore(QString service)
@@ -41,40 +84,17 @@ KeychainStore::KeychainStore(QString service)
 {
 }
 
-KeychainStore::~KeychainStore() = default;
-
-SecureStore *KeychainStore::backend()
-{
-    if (!m_backend) {
-        if (const CreateStore create = backendFactory())
-            m_backend.reset(create(m_service));
-    }
-    return m_backend.get();
-}
-
 QCoro::Task<SecureStore::ReadResult> KeychainStore::read(const QString &key)
 {
-    SecureStore *store = backend();
-    if (!store)
-        co_return ReadResult{false, std::nullopt};
-    QCoro::Task<ReadResult> reading = store->read(key);
-    co_return co_await std::move(reading);
+    return onStoreThread<ReadResult>(m_service, {false, std::nullopt}, [key](SecureStore &store) { return store.read(key); });
 }
 
 QCoro::Task<bool> KeychainStore::write(const QString &key, const QString &value)
 {
-    SecureStore *store = backend();
-    if (!store)
-        co_return false;
-    QCoro::Task<bool> writing = store->write(key, value);
-    co_return co_await std::move(writing);
+    return onStoreThread<bool>(m_service, false, [key, value](SecureStore &store) { return store.write(key, value); });
 }
 
 QCoro::Task<bool> KeychainStore::remove(const QString &key)
 {
-    SecureStore *store = backend();
-    if (!store)
-        co_return false;
-    QCoro::Task<bool> removing = store->remove(key);
-    co_return co_await std::move(removing);
+    return onStoreThread<bool>(m_service, false, [key](SecureStore &store) { return store.remove(key); });
 }

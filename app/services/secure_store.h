@@ -24,20 +24,17 @@ public:
 };
 
 // The Secret Service through qtkeychain, in a module loaded at the first operation, so a start
-// that never asks the store never loads the keyring library. Without the module the store is
-// unreachable (read: not available; write, remove: false).
+// that never asks the store never loads the keyring library. Operations run on a thread of the
+// store's own. Without the module the store is unreachable (read: not available; write, remove:
+// false).
 class MIRELUNE_EXPORT KeychainStore : public SecureStore
 {
 public:
     explicit KeychainStore(QString service = QStringLiteral("Mirelune"));
-    ~KeychainStore() override;
     QCoro::Task<ReadResult> read(const QString &key) override;
     QCoro::Task<bool> write(const QString &key, const QString &value) override;
     QCoro::Task<bool> remove(const QString &key) override;
 
 private:
-    SecureStore *backend();
-
     QString m_service;
-    std::unique_ptr<SecureStore> m_backend;
 };
