@@ -17,6 +17,16 @@ FocusScope {
     signal todayRequested()
     signal activated()
 
+    // The pages beside the one on show get their cells once the first frame is out: the tab is
+    // built on every visit, and its first frame needs only the page it shows.
+    property bool neighboursReady: false
+    Connections {
+        target: root.Window.window
+        enabled: !root.neighboursReady
+        // Emitted on the GUI thread once a frame's items are polished, before it is drawn.
+        function onAfterAnimating() { Qt.callLater(() => root.neighboursReady = true) }
+    }
+
     activeFocusOnTab: true
     implicitHeight: weekdayHeight + pages.height
     Accessible.role: Accessible.Table
@@ -134,7 +144,8 @@ FocusScope {
             Repeater {
                 // The view lays out from the first page before it moves to the current one:
                 // pages it passes on the way get no cells.
-                model: Math.abs(page.index - root.model.currentPage) <= 1 ? page.days : null
+                model: page.index === root.model.currentPage
+                       || (root.neighboursReady && Math.abs(page.index - root.model.currentPage) <= 1) ? page.days : null
                 delegate: Text {
                     id: cell
                     required property var modelData
