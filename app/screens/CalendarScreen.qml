@@ -38,37 +38,33 @@ FocusScope {
                 height: 52
                 spacing: 2
 
-                AbstractButton {
+                PlainButton {
                     id: yearButton
                     text: calendarState.yearText
-                    focusPolicy: Qt.StrongFocus
-                    Accessible.role: Accessible.Button
-                    Accessible.name: text
                     onClicked: yearSheet.active = true, yearSheet.item.open()
                     Keys.onReturnPressed: clicked()
                     Keys.onEnterPressed: clicked()
                     implicitHeight: 36
                     implicitWidth: yearRow.implicitWidth + 12
-                    background: Rectangle {
+                    Rectangle {
+                        anchors.fill: parent
                         radius: 8
                         color: yearButton.down ? Theme.accentPale : "transparent"
                         border.width: yearButton.visualFocus ? 2 : 0
                         border.color: Theme.accent
                     }
-                    contentItem: Item {
-                        Row {
-                            id: yearRow
-                            anchors.centerIn: parent
-                            spacing: 4
-                            Icon { name: "calendar_today"; size: 18; color: Theme.accent; anchors.verticalCenter: parent.verticalCenter }
-                            Text {
-                                text: yearButton.text
-                                font.pixelSize: 16
-                                font.weight: Font.DemiBold
-                                color: Theme.title
-                                anchors.verticalCenter: parent.verticalCenter
-                                Accessible.ignored: true
-                            }
+                    Row {
+                        id: yearRow
+                        anchors.centerIn: parent
+                        spacing: 4
+                        Icon { name: "calendar_today"; size: 18; color: Theme.accent; anchors.verticalCenter: parent.verticalCenter }
+                        Text {
+                            text: yearButton.text
+                            font.pixelSize: 16
+                            font.weight: Font.DemiBold
+                            color: Theme.title
+                            anchors.verticalCenter: parent.verticalCenter
+                            Accessible.ignored: true
                         }
                     }
                 }
@@ -77,25 +73,24 @@ FocusScope {
                     name: "上个月"
                     onClicked: calendarState.previousMonth()
                 }
-                AbstractButton {
+                PlainButton {
                     id: monthButton
                     text: calendarState.monthText
-                    focusPolicy: Qt.StrongFocus
-                    Accessible.role: Accessible.Button
-                    Accessible.name: text
                     onClicked: monthSheet.active = true, monthSheet.item.open()
                     Keys.onReturnPressed: clicked()
                     Keys.onEnterPressed: clicked()
                     implicitHeight: 30
                     implicitWidth: Math.max(52, monthText.implicitWidth + 24)
-                    background: Rectangle {
+                    Rectangle {
+                        anchors.fill: parent
                         radius: height / 2
                         color: monthButton.down ? Qt.darker(Theme.accentPale, 1.2) : Theme.accentPale
                         border.width: monthButton.visualFocus ? 2 : 0
                         border.color: Theme.accent
                     }
-                    contentItem: Text {
+                    Text {
                         id: monthText
+                        anchors.fill: parent
                         text: monthButton.text
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
@@ -150,25 +145,24 @@ FocusScope {
                     }
                     contentItem: Item {}
                 }
-                AbstractButton {
+                PlainButton {
                     id: todayButton
                     text: "今天"
-                    focusPolicy: Qt.StrongFocus
-                    Accessible.role: Accessible.Button
-                    Accessible.name: text
                     onClicked: calendarState.goToToday()
                     Keys.onReturnPressed: clicked()
                     Keys.onEnterPressed: clicked()
                     implicitHeight: 28
                     implicitWidth: todayText.implicitWidth + 20
-                    background: Rectangle {
+                    Rectangle {
+                        anchors.fill: parent
                         radius: height / 2
                         color: todayButton.down ? Qt.darker(Theme.accent, 1.2) : Theme.accent
                         border.width: todayButton.visualFocus ? 2 : 0
                         border.color: Qt.darker(Theme.accent, 1.6)
                     }
-                    contentItem: Text {
+                    Text {
                         id: todayText
+                        anchors.fill: parent
                         text: todayButton.text
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
@@ -297,23 +291,22 @@ FocusScope {
         }
     }
 
-    component RoundArrow: AbstractButton {
+    component RoundArrow: PlainButton {
         id: arrow
         property string glyph
         property string name
-        focusPolicy: Qt.StrongFocus
         implicitWidth: 32
         implicitHeight: 32
-        Accessible.role: Accessible.Button
-        Accessible.name: name
+        text: name
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
-        background: Rectangle {
+        Rectangle {
+            anchors.fill: parent
             radius: width / 2
             color: arrow.down ? Theme.accentPale : "transparent"
             border.width: arrow.visualFocus ? 2 : 0
             border.color: Theme.accent
         }
-        contentItem: Icon { name: arrow.glyph; size: 24; color: Theme.text }
+        Icon { anchors.fill: parent; name: arrow.glyph; size: 24; color: Theme.text }
     }
 }
