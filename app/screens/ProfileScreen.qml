@@ -1,13 +1,21 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Layouts
 import QtQuick.Templates as T
 import Mirelune
 
 // The "我的" tab: the signed-in user's card, the account menu, the product line and sign-out.
-Page {
+// Plain Qt Quick items: the tab is built on every visit.
+FocusScope {
     id: page
-    background: Rectangle { color: Theme.background }
+
+    // Read out as a page, as the controls' page was: a page, not a stop of its own.
+    Accessible.role: Accessible.PageTab
+    Accessible.focusable: false
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.background
+    }
 
     ProfileScreenState {
         id: screenState
@@ -58,25 +66,21 @@ Page {
         }
     }
 
-    Flickable {
+    FocusFlickable {
         id: flick
         anchors.fill: parent
-        contentWidth: width
-        contentHeight: column.implicitHeight + 40
-        boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        contentHeight: column.height + 40
 
-        ColumnLayout {
+        Column {
             id: column
             x: 20
             y: 20
             width: flick.width - 40
-            spacing: 0
 
             // The user card.
             Item {
-                Layout.fillWidth: true
-                implicitHeight: card.implicitHeight + 48
+                width: column.width
+                height: card.height + 48
                 SoftShadow {
                     anchors.fill: parent
                     radius: 20
@@ -89,13 +93,14 @@ Page {
                     radius: 20
                     color: Theme.white
                 }
-                ColumnLayout {
+                Column {
                     id: card
-                    anchors.fill: parent
-                    anchors.margins: 24
+                    x: 24
+                    y: 24
+                    width: parent.width - 48
                     spacing: 10
                     Text {
-                        Layout.fillWidth: true
+                        width: card.width
                         text: screenState.displayName
                         font.pixelSize: 22
                         font.bold: true
@@ -105,42 +110,26 @@ Page {
                         Accessible.role: Accessible.Heading
                         Accessible.name: text
                     }
-                    RowLayout {
+                    ContactLine {
                         visible: screenState.showPhone
-                        spacing: 8
-                        Icon { name: "phone"; size: 18; color: Theme.hint }
-                        Text {
-                            Layout.fillWidth: true
-                            text: screenState.phoneText
-                            font.pixelSize: 15
-                            color: Theme.secondaryText
-                            elide: Text.ElideRight
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: "手机号 " + text
-                        }
+                        icon: "phone"
+                        text: screenState.phoneText
+                        label: "手机号 "
                     }
-                    RowLayout {
-                        spacing: 8
-                        Icon { name: "mail_outline"; size: 18; color: Theme.hint }
-                        Text {
-                            Layout.fillWidth: true
-                            text: screenState.emailText
-                            font.pixelSize: 15
-                            color: Theme.secondaryText
-                            elide: Text.ElideRight
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: "邮箱 " + text
-                        }
+                    ContactLine {
+                        icon: "mail_outline"
+                        text: screenState.emailText
+                        label: "邮箱 "
                     }
                 }
             }
 
-            Item { Layout.preferredHeight: 20 }
+            Item { width: 1; height: 20 }
 
             // The menu card.
             Item {
-                Layout.fillWidth: true
-                implicitHeight: menu.implicitHeight
+                width: column.width
+                height: menu.height
                 SoftShadow {
                     anchors.fill: parent
                     radius: 20
@@ -148,17 +137,15 @@ Page {
                     blur: 16
                     offsetY: 4
                 }
-                ColumnLayout {
+                Column {
                     id: menu
-                    anchors.left: parent.left
-                    anchors.right: parent.right
-                    spacing: 0
+                    width: parent.width
                     Repeater {
                         model: screenState.menuItems
                         delegate: ProfileMenuRow {
                             required property int index
                             required property var modelData
-                            Layout.fillWidth: true
+                            width: menu.width
                             text: modelData.title
                             subtitle: modelData.subtitle
                             iconName: modelData.icon
@@ -171,44 +158,43 @@ Page {
                 }
             }
 
-            Item { Layout.preferredHeight: 32 }
+            Item { width: 1; height: 32 }
 
             Text {
-                Layout.alignment: Qt.AlignHCenter
+                x: (column.width - width) / 2
                 text: "Mirelune v1.0.3"
                 font.pixelSize: 14
                 color: Theme.hint
                 Accessible.name: text
             }
-            Item { Layout.preferredHeight: 4 }
+            Item { width: 1; height: 4 }
             Text {
-                Layout.alignment: Qt.AlignHCenter
+                x: (column.width - width) / 2
                 text: "不错过任何一个重要的日子"
                 font.pixelSize: 13
                 color: Theme.slogan
                 Accessible.name: text
             }
-            Item { Layout.preferredHeight: 20 }
+            Item { width: 1; height: 20 }
 
-            AbstractButton {
+            PlainButton {
                 id: logoutButton
-                Layout.fillWidth: true
-                Layout.preferredHeight: 52
+                width: column.width
+                height: 52
                 text: "退出登录"
-                focusPolicy: Qt.StrongFocus
-                Accessible.role: Accessible.Button
-                Accessible.name: text
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
                 onClicked: page.openLogoutDialog()
                 HoverHandler { cursorShape: Qt.PointingHandCursor }
-                background: Rectangle {
+                Rectangle {
+                    anchors.fill: parent
                     radius: 16
                     color: logoutButton.down ? Theme.dangerPalePressed : Theme.dangerPale
                     border.width: logoutButton.visualFocus ? 2 : 0
                     border.color: Theme.danger
                 }
-                contentItem: Text {
+                Text {
+                    anchors.fill: parent
                     text: logoutButton.text
                     font.pixelSize: 17
                     font.bold: true
@@ -218,6 +204,34 @@ Page {
                     Accessible.ignored: true
                 }
             }
+        }
+    }
+
+    // A line of the card: its icon, then the text, read out after its label.
+    component ContactLine: Item {
+        id: line
+        property string icon
+        property string text
+        property string label
+        width: parent.width
+        height: Math.max(18, value.implicitHeight)
+        Icon {
+            y: (line.height - height) / 2
+            name: line.icon
+            size: 18
+            color: Theme.hint
+        }
+        Text {
+            id: value
+            x: 26
+            y: (line.height - height) / 2
+            width: line.width - 26
+            text: line.text
+            font.pixelSize: 15
+            color: Theme.secondaryText
+            elide: Text.ElideRight
+            Accessible.role: Accessible.StaticText
+            Accessible.name: line.label + text
         }
     }
 }
