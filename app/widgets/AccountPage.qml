@@ -51,7 +51,7 @@ FocusScope {
             Item {
                 id: cardItem
                 readonly property real margin: page.card ? 24 : 0
-                readonly property real bannerSpace: banner.visible ? banner.implicitHeight + 16 : 0
+                readonly property real bannerSpace: banner.item ? banner.height + 16 : 0
                 width: parent.width
                 height: fields.implicitHeight + bannerSpace + 2 * margin
                 SoftShadow {
@@ -70,15 +70,18 @@ FocusScope {
                 }
                 // Ahead of the fields in the item tree (a screen reader meets the alert first), though
                 // drawn under them.
-                ErrorBanner {
+                Loader {
                     id: banner
                     x: cardItem.margin
                     y: fields.y + fields.height + 16
                     width: parent.width - 2 * cardItem.margin
-                    height: implicitHeight
-                    text: page.form ? page.form.errorMessage : ""
+                    // Made when there is a failure to show.
+                    active: page.form ? page.form.errorMessage !== "" : false
+                    sourceComponent: ErrorBanner {
+                        text: page.form.errorMessage
+                    }
                     // Scrolled into view when it opens below the window's edge.
-                    onHeightChanged: if (visible && height > 0) flick.reveal(banner)
+                    onHeightChanged: if (item && height > 0) flick.reveal(banner)
                 }
                 // The screen's fields and buttons, each as wide as the form.
                 Column {

@@ -33,12 +33,15 @@ Flow {
             color: box.checked ? Theme.accent : Theme.white
             border.color: box.checked ? Theme.accent : box.visualFocus ? Theme.accent : Theme.hint
             border.width: box.visualFocus ? 2 : 1.5
-            Icon {
+            // Made at the first tick.
+            Loader {
                 anchors.centerIn: parent
-                visible: box.checked
-                name: "check"
-                size: 16
-                color: Theme.white
+                active: box.checked
+                sourceComponent: Icon {
+                    name: "check"
+                    size: 16
+                    color: Theme.white
+                }
             }
         }
     }

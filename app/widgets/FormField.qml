@@ -73,23 +73,26 @@ Column {
             color: input.activeFocus ? Theme.accent : Theme.hint
         }
 
-        PlainButton {
-            visible: field.password
-            width: 40
-            height: 40
+        // The eye of a password field; other fields have none.
+        Loader {
+            active: field.password
             anchors.right: parent.right
             anchors.rightMargin: 4
             anchors.verticalCenter: parent.verticalCenter
-            // Not a Tab stop, and a click leaves the focus in the field.
-            activeFocusOnTab: false
-            focusOnPress: false
-            text: field.obscured ? "显示密码" : "隐藏密码"
-            onClicked: field.toggleObscure()
-            Icon {
-                anchors.centerIn: parent
-                name: field.obscured ? "visibility_off" : "visibility"
-                size: 20
-                color: Theme.hint
+            sourceComponent: PlainButton {
+                width: 40
+                height: 40
+                // Not a Tab stop, and a click leaves the focus in the field.
+                activeFocusOnTab: false
+                focusOnPress: false
+                text: field.obscured ? "显示密码" : "隐藏密码"
+                onClicked: field.toggleObscure()
+                Icon {
+                    anchors.centerIn: parent
+                    name: field.obscured ? "visibility_off" : "visibility"
+                    size: 20
+                    color: Theme.hint
+                }
             }
         }
     }

@@ -30,13 +30,17 @@ PlainButton {
         anchors.centerIn: parent
         visible: !button.busy
         spacing: 8
-        Icon {
+        // Made only for a button that has a glyph.
+        Loader {
             id: glyph
-            visible: button.iconName !== ""
+            active: button.iconName !== ""
+            visible: active
             anchors.verticalCenter: parent.verticalCenter
-            name: button.iconName
-            size: 20
-            color: button.outlined ? button.fill : Theme.white
+            sourceComponent: Icon {
+                name: button.iconName
+                size: 20
+                color: button.outlined ? button.fill : Theme.white
+            }
         }
         Text {
             id: label
