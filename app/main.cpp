@@ -10,9 +10,7 @@
 #include "services.h"
 
 #include <QCoroTask>
-#include <QFile>
 #include <QFont>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -20,7 +18,6 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickView>
-#include <QSignalBlocker>
 #include <QTranslator>
 
 #include <cstdio>
@@ -42,26 +39,6 @@ void consoleHandler(QtMsgType type, const QMessageLogContext &context, const QSt
     }
     if (qtHandler)
         qtHandler(type, context, message);
-}
-
-// Debian installs the icon font as TTF, WOFF and WOFF2 under one family, and Qt picks the WOFF2,
-// whose decompression costs about 10 ms at the first icon. Registering the TTF after the system
-// fonts makes it the family's file; the glyphs are the same.
-void preferPlainIconFont()
-{
-    static const char *const candidates[] = {
-        "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf",
-    };
-    for (const char *path : candidates) {
-        const QString file = QString::fromLatin1(path);
-        if (!QFile::exists(file))
-            continue;
-        QFontDatabase::families(); // the system fonts first, so this file is registered last
-        // No text exists yet: the window need not lay out all text again at its first frame.
-        const QSignalBlocker quiet(qApp);
-        QFontDatabase::addApplicationFont(file);
-        return;
-    }
 }
 
 } // namespace
@@ -87,7 +64,6 @@ void mirelune_setup_application()
     QFont::insertSubstitutions(QStringLiteral("PingFang SC"),
                                {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC"),
                                 QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Droid Sans Fallback")});
-    preferPlainIconFont();
     QFont font(QStringLiteral("PingFang SC"));
     font.setPixelSize(14);
     QGuiApplication::setFont(font);

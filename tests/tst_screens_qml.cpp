@@ -2,6 +2,8 @@
 // names, mouse and keyboard input, any QML warning a failure.
 #include "accessible_items.h"
 #include "console_capture.h"
+#include "icon_glyph.h"
+#include "icon_mark.h"
 #include "logo_mark.h"
 #include "main.h"
 #include "messages.h"
@@ -14,6 +16,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QRegularExpression>
+#include <QResource>
 #include <QTest>
 
 using namespace ScreenScripts;
@@ -410,6 +413,59 @@ private Q_SLOTS:
         QCOMPARE(qAlpha(logo.pixel(0, 0)), 0);
         QCOMPARE(qAlpha(logo.pixel(side / 2, side / 2)), 255);
         QVERIFY(LogoMark::image(0).isNull());
+    }
+
+    // The account fields' icons come from shipped masks (their screens load no icon font) that
+    // hold what the font draws; any other icon is drawn by the font. Either way an IconMark shows
+    // the pixels an Icon of that name, size and colour shows.
+    void iconMarkDrawsAsTheFont_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("shipped");
+        QTest::addColumn<QString>("colour");
+        QTest::newRow("number field") << "phone_android" << true << "#999999";
+        QTest::newRow("password field, focused") << "lock_outline" << true << "#2575FC";
+        QTest::newRow("eye, hidden text") << "visibility_off" << true << "#999999";
+        QTest::newRow("eye, shown text") << "visibility" << true << "#999999";
+        QTest::newRow("code field") << "sms" << true << "#999999";
+        QTest::newRow("not shipped") << "home" << false << "#E84C3D";
+    }
+
+    void iconMarkDrawsAsTheFont()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, shipped);
+        QFETCH(QString, colour);
+        for (const int pixels : {20, 40}) {
+            const QString mask = QStringLiteral(":/Mirelune/assets/icons/%1-%2.a8").arg(name).arg(pixels);
+            QCOMPARE(QResource(mask).isValid(), shipped);
+            QCOMPARE(IconMark::mask(name, pixels), IconGlyph::render(name, pixels));
+        }
+        if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+            QSKIP("text is drawn alike only by the software renderer");
+        QQmlComponent component(view->engine());
+        component.setData(QStringLiteral("import QtQuick\nimport Mirelune\nRectangle { width: 60; height: 20; z: 100; color: \"white\";"
+                                         " Icon { name: \"%1\"; size: 20; color: \"%2\" }"
+                                         " IconMark { x: 40; width: 20; height: 20; name: \"%1\"; color: \"%2\" } }")
+                              .arg(name, colour).toUtf8(),
+                          QUrl(QStringLiteral("qrc:/Mirelune/tests/Icons.qml")));
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        qobject_cast<QQuickItem *>(object.get())->setParentItem(view->contentItem());
+        QTest::qWait(50);
+        const QImage shown = view->grabWindow();
+        int inked = 0;
+        for (int y = 0; y < 20; ++y) {
+            for (int x = 0; x < 20; ++x) {
+                const QRgb font = shown.pixel(x, y);
+                const QRgb mark = shown.pixel(40 + x, y);
+                inked += font != qRgb(255, 255, 255);
+                for (const int shift : {0, 8, 16})
+                    QVERIFY2(qAbs(int((font >> shift) & 0xff) - int((mark >> shift) & 0xff)) <= 2,
+                             qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+            }
+        }
+        QVERIFY(inked > 20);
     }
 
     // The shared status view: what each mode shows, by accessible name, and the retry by keyboard.

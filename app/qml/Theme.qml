@@ -75,6 +75,5 @@ QtObject {
     readonly property color accentPale: "#1A2575FC"
     readonly property color calendarMarker: "#F44336"
     readonly property string fontFamily: "PingFang SC"
-    readonly property string iconFont: "Material Icons"
     readonly property int themeAnimationMs: 200
 }

@@ -65,11 +65,13 @@ Column {
             }
         }
 
-        Icon {
+        // Drawn from shipped pixels: the form's first frame loads no icon font.
+        IconMark {
             x: 14
             anchors.verticalCenter: parent.verticalCenter
+            width: 20
+            height: 20
             name: field.iconName
-            size: 20
             color: input.activeFocus ? Theme.accent : Theme.hint
         }
 
@@ -87,10 +89,11 @@ Column {
                 focusOnPress: false
                 text: field.obscured ? "显示密码" : "隐藏密码"
                 onClicked: field.toggleObscure()
-                Icon {
+                IconMark {
                     anchors.centerIn: parent
+                    width: 20
+                    height: 20
                     name: field.obscured ? "visibility_off" : "visibility"
-                    size: 20
                     color: Theme.hint
                 }
             }

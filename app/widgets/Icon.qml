@@ -8,7 +8,7 @@ Text {
 
     text: name
     color: Theme.text
-    font.family: Theme.iconFont
+    font.family: IconFont.family
     font.pixelSize: size
     width: size
     height: size
