@@ -50,6 +50,7 @@ list(APPEND MIRELUNE_QML_FILES
   widgets/CodeRow.qml
   widgets/TermsOpener.qml
   widgets/StatusView.qml
+  widgets/BusyDots.qml
 )
 # The logo's raw pixels, uncompressed: LogoMark draws straight from the resource's bytes.
 qt_add_resources(mirelune_app mirelune_logo PREFIX /Mirelune BASE ${CMAKE_CURRENT_LIST_DIR} OPTIONS --no-compress FILES

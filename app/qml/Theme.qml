@@ -47,6 +47,12 @@ QtObject {
     readonly property color recordBox: "#F7F8FA"
     readonly property color recordErrorBox: "#FFF1F0"
     readonly property color dialogCancel: "#888888"
+    // The busy figure's dots, and the plain retry button with its pressed shade and focus ring.
+    readonly property color busyDots: "#353637"
+    readonly property color plainButton: "#E0E0E0"
+    readonly property color plainButtonDown: Qt.rgba((0xE0 + 0xBD) / 510, (0xE0 + 0xBD) / 510, (0xE0 + 0xBD) / 510, 1)
+    readonly property color plainButtonText: "#26282A"
+    readonly property color plainButtonFocus: "#0066FF"
     // Event editor
     readonly property color formAccent: "#2576FB"
     readonly property color formAccentFill: "#E6F0FF"

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Mirelune
 
 // One event as a card. Every text comes ready from EventCardData; the card only reports taps.

@@ -1,9 +1,8 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Mirelune
 
 // A small circular button holding one icon; its accessible name says what it does.
-AbstractButton {
+PlainButton {
     id: button
     property string iconName
     property color iconColor: Theme.text
@@ -11,25 +10,22 @@ AbstractButton {
 
     implicitWidth: 36
     implicitHeight: 36
-    focusPolicy: Qt.StrongFocus
-    Accessible.role: Accessible.Button
-    Accessible.name: label
+    text: label
     Keys.onReturnPressed: button.clicked()
     Keys.onEnterPressed: button.clicked()
     HoverHandler { cursorShape: Qt.PointingHandCursor }
 
-    background: Rectangle {
+    Rectangle {
+        anchors.fill: parent
         radius: width / 2
         color: button.down ? Qt.darker(Theme.roundButtonBackground, 1.08) : Theme.roundButtonBackground
         border.width: button.visualFocus ? 2 : 0
         border.color: Theme.cardFocus
     }
-    contentItem: Item {
-        Icon {
-            anchors.centerIn: parent
-            name: button.iconName
-            size: 20
-            color: button.iconColor
-        }
+    Icon {
+        anchors.centerIn: parent
+        name: button.iconName
+        size: 20
+        color: button.iconColor
     }
 }

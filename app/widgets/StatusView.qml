@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Mirelune
 
 // The body of a screen or section that has nothing to list yet: loading, a failure with an
@@ -36,9 +35,8 @@ Item {
         width: Math.min(parent.width - 48, 320)
         spacing: 12
 
-        BusyIndicator {
+        BusyDots {
             visible: root.mode === "loading" && !root.figure
-            running: visible
             anchors.horizontalCenter: parent.horizontalCenter
             Accessible.name: root.loadingText !== "" ? root.loadingText : "加载中"
         }
@@ -95,38 +93,52 @@ Item {
             font.pixelSize: 15
             Accessible.name: text
         }
-        Button {
+        PlainButton {
             id: retryButton
             visible: root.mode === "error" && root.retryText !== "" && root.retryColor.a === 0
             anchors.horizontalCenter: parent.horizontalCenter
+            implicitWidth: Math.max(100, retryLabel.implicitWidth + 16)
+            implicitHeight: Math.max(40, retryLabel.implicitHeight + 12)
             text: root.retryText
-            Accessible.name: text
             onClicked: root.retry()
             Keys.onReturnPressed: root.retry()
             Keys.onEnterPressed: root.retry()
+            Rectangle {
+                anchors.fill: parent
+                color: retryButton.down ? Theme.plainButtonDown : Theme.plainButton
+                border.width: retryButton.visualFocus ? 2 : 0
+                border.color: Theme.plainButtonFocus
+            }
+            Text {
+                id: retryLabel
+                anchors.centerIn: parent
+                text: retryButton.text
+                color: Theme.plainButtonText
+                Accessible.ignored: true
+            }
         }
-        Button {
+        PlainButton {
             id: filledRetryButton
             visible: root.mode === "error" && root.retryText !== "" && root.retryColor.a > 0
             width: parent.width
             height: 40
             text: root.retryText
-            Accessible.name: text
             onClicked: root.retry()
             Keys.onReturnPressed: root.retry()
             Keys.onEnterPressed: root.retry()
-            background: Rectangle {
+            Rectangle {
+                anchors.fill: parent
                 radius: 8
                 color: filledRetryButton.down ? Qt.darker(root.retryColor, 1.15) : root.retryColor
                 border.width: filledRetryButton.visualFocus ? 2 : 0
                 border.color: Theme.title
             }
-            contentItem: Text {
+            Text {
+                anchors.centerIn: parent
                 text: filledRetryButton.text
                 color: Theme.white
                 font.pixelSize: 15
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
+                Accessible.ignored: true
             }
         }
     }
