@@ -7,5 +7,6 @@ target_sources(mirelune_app PRIVATE
 list(APPEND MIRELUNE_QML_FILES
   widgets/EventCard.qml
   widgets/RoundIconButton.qml
+  widgets/DeleteEventDialog.qml
   screens/EventDetailScreen.qml
 )

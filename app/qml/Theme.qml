@@ -53,6 +53,10 @@ QtObject {
     readonly property color plainButtonDown: Qt.rgba((0xE0 + 0xBD) / 510, (0xE0 + 0xBD) / 510, (0xE0 + 0xBD) / 510, 1)
     readonly property color plainButtonText: "#26282A"
     readonly property color plainButtonFocus: "#0066FF"
+    readonly property color scrollHandle: "#BDBDBD"
+    // Selected text in a field.
+    readonly property color selection: "#0066FF"
+    readonly property color selectedText: "#090909"
     // Event editor
     readonly property color formAccent: "#2576FB"
     readonly property color formAccentFill: "#E6F0FF"

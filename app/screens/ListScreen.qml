@@ -1,18 +1,27 @@
 import QtQuick
-import QtQuick.Controls.Basic
-import QtQuick.Templates as T
 import Mirelune
 
-// The first tab: the filter buttons, then one scrolling list whose first item is the search
-// field, and the round add button floating over it.
-Page {
+// The first tab: the app bar, the filter buttons, then one scrolling list whose first item is the
+// search field, and the round add button floating over it. Plain Qt Quick: a start on this tab
+// loads no controls library (the delete confirmation, made when first asked for, does).
+FocusScope {
     id: page
-    background: Rectangle { color: Theme.listBackground }
+    // The app bar, under which the message bar opens.
+    readonly property Item header: appBar
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.listBackground
+    }
 
     ListScreenState { id: screenState }
     Component.onCompleted: screenState.start()
 
-    header: CustomAppBar {
+    CustomAppBar {
+        id: appBar
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
         onNotificationTap: screenState.openNews()
     }
 
@@ -26,7 +35,7 @@ Page {
         function onDeleteStateChanged() {
             if (screenState.deleteDialogOpen && !(page.deleteDialog && page.deleteDialog.opened)) {
                 if (!page.deleteDialog)
-                    page.deleteDialog = deleteDialogComponent.createObject(page)
+                    page.deleteDialog = Qt.createComponent("../widgets/DeleteEventDialog.qml").createObject(page, { screenState: screenState })
                 page.deleteDialog.returnFocusTo = page.Window.activeFocusItem
                 page.deleteDialog.open()
             }
@@ -62,10 +71,13 @@ Page {
         onActivated: page.focusCard(-1, false)
     }
 
+    // The delete confirmation, made the first time it is asked for.
+    property QtObject deleteDialog: null
+
     // The filter buttons; the row scrolls sideways.
     Flickable {
         id: chips
-        anchors.top: parent.top
+        anchors.top: appBar.bottom
         anchors.left: parent.left
         anchors.right: parent.right
         height: 56
@@ -98,7 +110,7 @@ Page {
             Repeater {
                 id: chipButtons
                 model: screenState.filters
-                AbstractButton {
+                PlainButton {
                     id: chip
                     required property var modelData
                     required property int index
@@ -106,9 +118,6 @@ Page {
                     text: modelData.label
                     height: 34
                     width: chipText.implicitWidth + 32
-                    focusPolicy: Qt.StrongFocus
-                    Accessible.role: Accessible.Button
-                    Accessible.name: text
                     Accessible.checkable: true
                     Accessible.checked: selected
                     onClicked: screenState.onCategoryChanged(modelData.value)
@@ -125,20 +134,23 @@ Page {
                             chips.contentX = right - chips.width
                     }
 
-                    background: Rectangle {
+                    Rectangle {
+                        anchors.fill: parent
                         radius: 8
                         color: chip.selected ? chip.modelData.color : Theme.white
                         border.width: chip.visualFocus ? 2 : 0
                         border.color: Theme.cardFocus
                     }
-                    contentItem: Text {
+                    Text {
                         id: chipText
+                        anchors.fill: parent
                         text: chip.text
                         font.pixelSize: 14
                         font.weight: chip.selected ? Font.DemiBold : Font.Normal
                         color: chip.selected ? Theme.white : Theme.filterText
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
+                        Accessible.ignored: true
                     }
                 }
             }
@@ -162,7 +174,6 @@ Page {
         // Cards leaving the view are kept for the ones coming in: flicking a long list allocates
         // next to nothing.
         reuseItems: true
-        ScrollBar.vertical: ScrollBar {}
 
         onContentYChanged: screenState.onScroll(contentY - originY, contentHeight + bottomMargin - height)
 
@@ -185,22 +196,40 @@ Page {
                     size: 20
                     color: Theme.hint
                 }
-                TextField {
+                TextInput {
                     id: searchField
                     anchors.left: magnifier.right
                     anchors.leftMargin: 6
                     anchors.right: parent.right
                     anchors.rightMargin: 14
                     anchors.verticalCenter: parent.verticalCenter
-                    placeholderText: "搜索事件名"
-                    placeholderTextColor: Theme.hint
+                    padding: 6
+                    leftPadding: 10
+                    verticalAlignment: TextInput.AlignVCenter
+                    clip: true
                     color: Theme.text
+                    selectionColor: Theme.selection
+                    selectedTextColor: Theme.selectedText
                     font.pixelSize: 15
-                    background: null
                     selectByMouse: true
-                    Accessible.name: placeholderText
+                    activeFocusOnTab: true
+                    Accessible.name: "搜索事件名"
                     onTextChanged: screenState.onSearchChanged(text)
                     Keys.onTabPressed: page.focusCard(list.count > 0 ? 0 : list.count, false)
+
+                    Text {
+                        x: searchField.leftPadding
+                        y: searchField.topPadding
+                        width: searchField.width - searchField.leftPadding - searchField.rightPadding
+                        height: searchField.height - searchField.topPadding - searchField.bottomPadding
+                        visible: searchField.length === 0 && searchField.preeditText === ""
+                        text: "搜索事件名"
+                        color: Theme.hint
+                        font: searchField.font
+                        verticalAlignment: Text.AlignVCenter
+                        elide: Text.ElideRight
+                        Accessible.ignored: true
+                    }
                 }
             }
         }
@@ -244,9 +273,8 @@ Page {
                 y: 15
                 spacing: 8
                 height: 24
-                BusyIndicator {
+                BusyDots {
                     visible: screenState.loadingMore
-                    running: visible
                     width: 20
                     height: 20
                     anchors.verticalCenter: parent.verticalCenter
@@ -263,137 +291,71 @@ Page {
         }
     }
 
+    // The list's scroll bar: a thin handle at the right edge while the list moves, faded out half a
+    // second after it stops; never shorter than it is wide.
+    Rectangle {
+        id: scrollHandle
+        readonly property real size: list.visibleArea.heightRatio
+        readonly property real track: list.height - 4
+        readonly property real minimumSize: 10 / list.height
+        readonly property real start: minimumSize > size && size !== 1 ? list.visibleArea.yPosition / (1 - size) * (1 - minimumSize)
+                                                                         : list.visibleArea.yPosition
+        readonly property real length: Math.max(0, Math.min(Math.max(size, minimumSize) + Math.min(0, start), Math.max(0, 1 - start)))
+        x: list.x + list.width - 8
+        y: list.y + 2 + Math.max(0, Math.min(start, Math.max(0, 1 - length))) * track
+        width: 6
+        height: length * track
+        radius: 3
+        color: Theme.scrollHandle
+        opacity: 0
+        states: State {
+            name: "moving"
+            when: list.movingVertically && scrollHandle.size < 1
+            PropertyChanges { scrollHandle.opacity: 0.75 }
+        }
+        transitions: Transition {
+            from: "moving"
+            SequentialAnimation {
+                PauseAnimation { duration: 450 }
+                NumberAnimation { property: "opacity"; duration: 200; to: 0 }
+            }
+        }
+    }
+
     // The round add button.
-    AbstractButton {
+    PlainButton {
         id: addButton
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 20
         width: 56
         height: 56
-        focusPolicy: Qt.StrongFocus
-        Accessible.role: Accessible.Button
-        Accessible.name: "添加事件"
+        text: "添加事件"
         onClicked: screenState.addEvent()
         Keys.onBacktabPressed: page.focusCard(list.count - 1, true)
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
         HoverHandler { cursorShape: Qt.PointingHandCursor }
-        background: Item {
-            SoftShadow {
-                anchors.fill: parent
-                radius: width / 2
-                color: Theme.addButton
-                strength: 0.3
-                blur: 10
-                offsetY: 3
-            }
-            Rectangle {
-                anchors.fill: parent
-                radius: width / 2
-                color: addButton.down ? Qt.darker(Theme.addButton, 1.1) : Theme.addButton
-                border.width: addButton.visualFocus ? 3 : 0
-                border.color: Theme.white
-            }
+        SoftShadow {
+            anchors.fill: parent
+            radius: width / 2
+            color: Theme.addButton
+            strength: 0.3
+            blur: 10
+            offsetY: 3
         }
-        contentItem: Item {
-            Icon {
-                anchors.centerIn: parent
-                name: "add"
-                size: 30
-                color: Theme.white
-            }
+        Rectangle {
+            anchors.fill: parent
+            radius: width / 2
+            color: addButton.down ? Qt.darker(Theme.addButton, 1.1) : Theme.addButton
+            border.width: addButton.visualFocus ? 3 : 0
+            border.color: Theme.white
         }
-    }
-
-    // The delete confirmation, made the first time it is asked for: most visits to the tab never
-    // need it, and building a dialog with its buttons is a good part of the cost of opening the tab.
-    property Dialog deleteDialog: null
-    Component {
-        id: deleteDialogComponent
-        Dialog {
-            id: deleteDialog
-            objectName: "deleteDialog"
-            parent: T.Overlay.overlay
+        Icon {
             anchors.centerIn: parent
-            width: Math.min(320, page.width - 48)
-            modal: true
-            title: "删除事件"
-            closePolicy: screenState.deleting ? Popup.NoAutoClose : Popup.CloseOnEscape
-            // Where the keyboard was before the dialog; it goes back there when the dialog closes.
-            property Item returnFocusTo: null
-            onClosed: {
-                screenState.cancelDelete()
-                if (returnFocusTo)
-                    returnFocusTo.forceActiveFocus()
-                returnFocusTo = null
-            }
-            padding: 24
-            topPadding: 12
-            bottomPadding: 4
-            onOpened: cancelButton.forceActiveFocus()
-
-            background: Rectangle {
-                radius: 14
-                color: Theme.white
-            }
-            header: Text {
-                text: deleteDialog.title
-                topPadding: 22
-                leftPadding: 24
-                font.pixelSize: 18
-                font.weight: Font.DemiBold
-                color: Theme.title
-                Accessible.role: Accessible.Heading
-                Accessible.name: text
-            }
-            contentItem: Text {
-                text: "确定要删除这个事件吗？"
-                font.pixelSize: 15
-                color: Theme.text
-                wrapMode: Text.Wrap
-                Accessible.name: text
-            }
-            footer: Row {
-                layoutDirection: Qt.RightToLeft
-                spacing: 8
-                padding: 16
-                rightPadding: 20
-                Button {
-                    id: confirmButton
-                    text: "删除"
-                    flat: true
-                    Accessible.name: text
-                    font.pixelSize: 15
-                    onClicked: screenState.confirmDelete()
-                    Keys.onReturnPressed: clicked()
-                    Keys.onEnterPressed: clicked()
-                    contentItem: Text {
-                        text: confirmButton.text
-                        font: confirmButton.font
-                        color: Theme.deleteRed
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                    }
-                }
-                Button {
-                    id: cancelButton
-                    text: "取消"
-                    flat: true
-                    Accessible.name: text
-                    font.pixelSize: 15
-                    onClicked: screenState.cancelDelete()
-                    Keys.onReturnPressed: clicked()
-                    Keys.onEnterPressed: clicked()
-                    contentItem: Text {
-                        text: cancelButton.text
-                        font: cancelButton.font
-                        color: Theme.dialogCancel
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                    }
-                }
-            }
+            name: "add"
+            size: 30
+            color: Theme.white
         }
     }
 }
