@@ -109,9 +109,11 @@ Item {
                 border.width: retryButton.visualFocus ? 2 : 0
                 border.color: Theme.plainButtonFocus
             }
+            // Centred on whole pixels, as the controls' label was.
             Text {
                 id: retryLabel
-                anchors.centerIn: parent
+                x: Math.round((parent.width - implicitWidth) / 2)
+                y: Math.round((parent.height - implicitHeight) / 2)
                 text: retryButton.text
                 color: Theme.plainButtonText
                 Accessible.ignored: true
