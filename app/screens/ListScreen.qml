@@ -273,12 +273,13 @@ FocusScope {
                 y: 15
                 spacing: 8
                 height: 24
-                BusyDots {
-                    visible: screenState.loadingMore
+                Loader {
+                    active: screenState.loadingMore
+                    visible: active
                     width: 20
                     height: 20
                     anchors.verticalCenter: parent.verticalCenter
-                    Accessible.ignored: true
+                    sourceComponent: BusyDots { Accessible.ignored: true }
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter

@@ -93,54 +93,64 @@ Item {
             font.pixelSize: 15
             Accessible.name: text
         }
-        PlainButton {
-            id: retryButton
-            visible: root.mode === "error" && root.retryText !== "" && root.retryColor.a === 0
+        // The retry button, made when there is a failure to retry: plain, or filled full-width.
+        Loader {
+            active: root.mode === "error" && root.retryText !== ""
+            visible: active
             anchors.horizontalCenter: parent.horizontalCenter
-            implicitWidth: Math.max(100, retryLabel.implicitWidth + 16)
-            implicitHeight: Math.max(40, retryLabel.implicitHeight + 12)
-            text: root.retryText
-            onClicked: root.retry()
-            Keys.onReturnPressed: root.retry()
-            Keys.onEnterPressed: root.retry()
-            Rectangle {
-                anchors.fill: parent
-                color: retryButton.down ? Theme.plainButtonDown : Theme.plainButton
-                border.width: retryButton.visualFocus ? 2 : 0
-                border.color: Theme.plainButtonFocus
-            }
-            // Centred on whole pixels, as the controls' label was.
-            Text {
-                id: retryLabel
-                x: Math.round((parent.width - implicitWidth) / 2)
-                y: Math.round((parent.height - implicitHeight) / 2)
-                text: retryButton.text
-                color: Theme.plainButtonText
-                Accessible.ignored: true
+            width: root.retryColor.a > 0 ? parent.width : implicitWidth
+            sourceComponent: root.retryColor.a > 0 ? filledRetry : plainRetry
+        }
+        Component {
+            id: plainRetry
+            PlainButton {
+                id: retryButton
+                implicitWidth: Math.max(100, retryLabel.implicitWidth + 16)
+                implicitHeight: Math.max(40, retryLabel.implicitHeight + 12)
+                text: root.retryText
+                onClicked: root.retry()
+                Keys.onReturnPressed: root.retry()
+                Keys.onEnterPressed: root.retry()
+                Rectangle {
+                    anchors.fill: parent
+                    color: retryButton.down ? Theme.plainButtonDown : Theme.plainButton
+                    border.width: retryButton.visualFocus ? 2 : 0
+                    border.color: Theme.plainButtonFocus
+                }
+                // Centred on whole pixels, as the controls' label was.
+                Text {
+                    id: retryLabel
+                    x: Math.round((parent.width - implicitWidth) / 2)
+                    y: Math.round((parent.height - implicitHeight) / 2)
+                    text: retryButton.text
+                    color: Theme.plainButtonText
+                    Accessible.ignored: true
+                }
             }
         }
-        PlainButton {
-            id: filledRetryButton
-            visible: root.mode === "error" && root.retryText !== "" && root.retryColor.a > 0
-            width: parent.width
-            height: 40
-            text: root.retryText
-            onClicked: root.retry()
-            Keys.onReturnPressed: root.retry()
-            Keys.onEnterPressed: root.retry()
-            Rectangle {
-                anchors.fill: parent
-                radius: 8
-                color: filledRetryButton.down ? Qt.darker(root.retryColor, 1.15) : root.retryColor
-                border.width: filledRetryButton.visualFocus ? 2 : 0
-                border.color: Theme.title
-            }
-            Text {
-                anchors.centerIn: parent
-                text: filledRetryButton.text
-                color: Theme.white
-                font.pixelSize: 15
-                Accessible.ignored: true
+        Component {
+            id: filledRetry
+            PlainButton {
+                id: filledRetryButton
+                implicitHeight: 40
+                text: root.retryText
+                onClicked: root.retry()
+                Keys.onReturnPressed: root.retry()
+                Keys.onEnterPressed: root.retry()
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 8
+                    color: filledRetryButton.down ? Qt.darker(root.retryColor, 1.15) : root.retryColor
+                    border.width: filledRetryButton.visualFocus ? 2 : 0
+                    border.color: Theme.title
+                }
+                Text {
+                    anchors.centerIn: parent
+                    text: filledRetryButton.text
+                    color: Theme.white
+                    font.pixelSize: 15
+                    Accessible.ignored: true
+                }
             }
         }
     }
