@@ -61,7 +61,7 @@ qt_add_resources(mirelune_app mirelune_logo PREFIX /Mirelune BASE ${CMAKE_CURREN
 set(MIRELUNE_ICON_MASKS phone_android lock_outline sms person_outline mail_outline visibility visibility_off)
 set(MIRELUNE_ICON_SIZES 20 40)
 add_executable(mirelune_icon_masks assets/icon_masks.cpp widgets/icon_glyph.h widgets/icon_glyph.cpp)
-target_include_directories(mirelune_icon_masks PRIVATE ${CMAKE_CURRENT_LIST_DIR}/widgets)
+target_include_directories(mirelune_icon_masks PRIVATE ${CMAKE_CURRENT_LIST_DIR}/widgets ${CMAKE_CURRENT_BINARY_DIR})
 target_compile_definitions(mirelune_icon_masks PRIVATE QT_NO_CAST_FROM_ASCII)
 target_link_libraries(mirelune_icon_masks PRIVATE Qt6::Gui)
 set(icon_dir ${CMAKE_CURRENT_BINARY_DIR}/icon_masks)

@@ -11,7 +11,7 @@
 #include <QtQml/qqmlregistration.h>
 
 // One article summary of a list page.
-class ArticleSummary
+class MIRELUNE_EXPORT ArticleSummary
 {
     Q_GADGET
     Q_PROPERTY(qint64 articleId MEMBER articleId)
