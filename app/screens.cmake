@@ -56,25 +56,34 @@ list(APPEND MIRELUNE_QML_FILES
 qt_add_resources(mirelune_app mirelune_logo PREFIX /Mirelune BASE ${CMAKE_CURRENT_LIST_DIR} OPTIONS --no-compress FILES
   assets/logo-48.rgba assets/logo-96.rgba assets/logo-100.rgba assets/logo-200.rgba)
 
-# The masks IconMark draws the account fields' icons from, at their drawn size and its double,
-# written at build time by the installed icon font, so they are always what the font draws.
-set(MIRELUNE_ICON_MASKS phone_android lock_outline sms person_outline mail_outline visibility visibility_off)
-set(MIRELUNE_ICON_SIZES 20 40)
+# The masks IconMark draws icons from, each at its drawn size and that size's double, written at
+# build time by the installed icon font, so they are always what the font draws. An entry is
+# <icon>:<drawn size>: the account fields' icons, then the home screen's navigation and app bars.
+set(MIRELUNE_ICON_MASKS
+  phone_android:20 lock_outline:20 sms:20 person_outline:20 mail_outline:20 visibility:20 visibility_off:20
+  home:28 school:28 calendar_today:28 person:28 notifications_none:24)
+set(MIRELUNE_ICON_SCALES 1 2)
 add_executable(mirelune_icon_masks assets/icon_masks.cpp widgets/icon_glyph.h widgets/icon_glyph.cpp)
 target_include_directories(mirelune_icon_masks PRIVATE ${CMAKE_CURRENT_LIST_DIR}/widgets ${CMAKE_CURRENT_BINARY_DIR})
 target_compile_definitions(mirelune_icon_masks PRIVATE QT_NO_CAST_FROM_ASCII)
 target_link_libraries(mirelune_icon_masks PRIVATE Qt6::Gui)
 set(icon_dir ${CMAKE_CURRENT_BINARY_DIR}/icon_masks)
-set(icon_masks)
-foreach(icon ${MIRELUNE_ICON_MASKS})
-  foreach(size ${MIRELUNE_ICON_SIZES})
-    list(APPEND icon_masks ${icon_dir}/${icon}-${size}.a8)
+set(icon_stems)
+foreach(entry ${MIRELUNE_ICON_MASKS})
+  string(REPLACE ":" ";" entry "${entry}")
+  list(GET entry 0 icon)
+  list(GET entry 1 size)
+  foreach(scale ${MIRELUNE_ICON_SCALES})
+    math(EXPR pixels "${size} * ${scale}")
+    list(APPEND icon_stems ${icon}-${pixels})
   endforeach()
 endforeach()
-string(REPLACE ";" "," icon_sizes "${MIRELUNE_ICON_SIZES}")
+list(REMOVE_DUPLICATES icon_stems)
+list(TRANSFORM icon_stems PREPEND ${icon_dir}/ OUTPUT_VARIABLE icon_masks)
+list(TRANSFORM icon_masks APPEND .a8)
 add_custom_command(OUTPUT ${icon_masks}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${icon_dir}
-  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen $<TARGET_FILE:mirelune_icon_masks> ${icon_dir} ${icon_sizes} ${MIRELUNE_ICON_MASKS}
+  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen $<TARGET_FILE:mirelune_icon_masks> ${icon_dir} ${icon_stems}
   DEPENDS mirelune_icon_masks
   COMMENT "Drawing the icon masks")
 qt_add_resources(mirelune_app mirelune_icon_masks PREFIX /Mirelune/assets/icons BASE ${icon_dir} OPTIONS --no-compress FILES ${icon_masks})

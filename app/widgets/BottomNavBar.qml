@@ -52,10 +52,12 @@ Rectangle {
                 Column {
                     anchors.centerIn: parent
                     spacing: 2
-                    Icon {
+                    // Drawn from shipped pixels: the home screen's first frame loads no icon font.
+                    IconMark {
                         anchors.horizontalCenter: parent.horizontalCenter
+                        width: 28
+                        height: 28
                         name: item.modelData.icon
-                        size: 28
                         color: item.tint
                     }
                     Text {

@@ -89,10 +89,11 @@ Rectangle {
                 radius: 12
                 color: Qt.rgba(Theme.brandStart.r, Theme.brandStart.g, Theme.brandStart.b, bell.down ? 0.2 : 0.1)
             }
-            Icon {
+            IconMark {
                 anchors.centerIn: parent
+                width: 24
+                height: 24
                 name: "notifications_none"
-                size: 24
                 color: Theme.brandStart
             }
         }
