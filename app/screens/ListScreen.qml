@@ -188,12 +188,15 @@ FocusScope {
                 height: 44
                 radius: height / 2
                 color: Theme.searchBackground
-                Icon {
+                // Drawn from shipped pixels, as the tab's other icons: its first frame loads no
+                // icon font.
+                IconMark {
                     id: magnifier
                     x: 14
                     anchors.verticalCenter: parent.verticalCenter
+                    width: 20
+                    height: 20
                     name: "search"
-                    size: 20
                     color: Theme.hint
                 }
                 TextInput {
@@ -352,10 +355,11 @@ FocusScope {
             border.width: addButton.visualFocus ? 3 : 0
             border.color: Theme.white
         }
-        Icon {
+        IconMark {
             anchors.centerIn: parent
+            width: 30
+            height: 30
             name: "add"
-            size: 30
             color: Theme.white
         }
     }

@@ -129,11 +129,12 @@ Item {
         Item {
             width: parent.width
             height: 22
-            Icon {
+            IconMark {
                 id: dateIcon
                 anchors.verticalCenter: parent.verticalCenter
+                width: 16
+                height: 16
                 name: "calendar_today"
-                size: 16
                 color: Theme.hint
             }
             Text {
@@ -180,11 +181,12 @@ Item {
         Item {
             width: parent.width
             height: 36
-            Icon {
+            IconMark {
                 id: clockIcon
                 anchors.verticalCenter: parent.verticalCenter
+                width: 16
+                height: 16
                 name: "access_time"
-                size: 16
                 color: Theme.hint
             }
             Text {

@@ -22,10 +22,11 @@ PlainButton {
         border.width: button.visualFocus ? 2 : 0
         border.color: Theme.cardFocus
     }
-    Icon {
+    IconMark {
         anchors.centerIn: parent
+        width: 20
+        height: 20
         name: button.iconName
-        size: 20
         color: button.iconColor
     }
 }

@@ -63,10 +63,13 @@ Item {
             height: width
             radius: width / 2
             color: badge ? Qt.rgba(root.emptyColor.r, root.emptyColor.g, root.emptyColor.b, 0.1) : "transparent"
-            Icon {
+            // Nothing drawn while hidden, so a loading view draws no icon; the event list's
+            // icons are shipped as masks, any other is drawn by the font.
+            IconMark {
                 anchors.centerIn: parent
-                name: root.mode === "error" ? root.errorIcon : root.emptyIcon
-                size: root.iconSize
+                width: root.iconSize
+                height: root.iconSize
+                name: root.mode === "error" ? root.errorIcon : root.mode === "empty" ? root.emptyIcon : ""
                 color: root.mode === "error" ? Theme.error : root.emptyColor
             }
         }
