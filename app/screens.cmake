@@ -58,11 +58,12 @@ qt_add_resources(mirelune_app mirelune_logo PREFIX /Mirelune BASE ${CMAKE_CURREN
 
 # The masks IconMark draws icons from, each at its drawn size and that size's double, written at
 # build time by the installed icon font, so they are always what the font draws. An entry is
-# <icon>:<drawn size>: the account fields' icons, the home screen's navigation and app bars, then
-# the event list tab (search, add, the cards, its empty and failed states).
+# <icon>:<drawn size>: the account fields' icons, the loading figure's, the home screen's
+# navigation and app bars, then the event list tab (search, add, the cards, its empty and failed
+# states).
 set(MIRELUNE_ICON_MASKS
   phone_android:20 lock_outline:20 sms:20 person_outline:20 mail_outline:20 visibility:20 visibility_off:20
-  home:28 school:28 calendar_today:28 person:28 notifications_none:24
+  school:24 home:28 school:28 calendar_today:28 person:28 notifications_none:24
   search:20 add:30 calendar_today:16 access_time:16 edit:20 delete_outline:20 calendar_today:64 error_outline:64)
 set(MIRELUNE_ICON_SCALES 1 2)
 add_executable(mirelune_icon_masks assets/icon_masks.cpp widgets/icon_glyph.h widgets/icon_glyph.cpp)

@@ -56,10 +56,13 @@ Column {
                 anchors.margins: root.size / 10
                 radius: width / 2
                 color: Theme.paleDisc
-                Icon {
+                // Drawn from a shipped mask: the view shown while a stored session is read loads
+                // no icon font.
+                IconMark {
                     anchors.centerIn: parent
+                    width: 24
+                    height: 24
                     name: "school"
-                    size: 24
                     color: Theme.accent
                 }
             }
