@@ -5,7 +5,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QGuiApplication>
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
@@ -13,6 +16,11 @@ int main(int argc, char *argv[])
     const QStringList args = app.arguments();
     if (args.size() < 3)
         return 2;
+    // Without the icon font every mask would be the icon's name in some text face.
+    if (!QFontDatabase::hasFamily(IconGlyph::fontFamily())) {
+        std::fputs("mirelune_icon_masks: the icon font (fonts-material-design-icons-iconfont) is not installed\n", stderr);
+        return 1;
+    }
     const QDir out(args.at(1));
     for (const QString &stem : args.mid(2)) {
         // Ligature names hold no '-': the size follows the last one.
