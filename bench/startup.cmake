@@ -4,6 +4,14 @@ if(TARGET Qt6::Quick)
   set_target_properties(startup_floor PROPERTIES AUTOMOC ON)
   qt_add_qml_module(startup_floor URI StartupFloor VERSION 1.0 RESOURCE_PREFIX / QML_FILES Floor.qml)
   target_link_libraries(startup_floor PRIVATE Qt6::Quick)
+
+  # The same program showing a first screen's texts alone, in a module of its own so the floor's
+  # registrations stay as they are.
+  qt_add_executable(startup_texts startup_floor.cpp first_frame.h)
+  set_target_properties(startup_texts PROPERTIES AUTOMOC ON)
+  target_compile_definitions(startup_texts PRIVATE STARTUP_TEXTS)
+  qt_add_qml_module(startup_texts URI StartupTexts VERSION 1.0 RESOURCE_PREFIX / QML_FILES SignInTexts.qml HomeTexts.qml)
+  target_link_libraries(startup_texts PRIVATE Qt6::Quick)
 endif()
 
 if(TARGET mirelune_app)

@@ -3,7 +3,8 @@
 # starts (signed out; with a stored session), each ended at its first frame, offscreen and under
 # Xvfb. Prints medians of wall time, CPU time and peak RSS, the client's as ratios to the floor,
 # and the machine's load. With INSTRUCTIONS=1 it also counts each start's instructions offscreen
-# (callgrind, one run each), which a busy machine does not disturb.
+# (callgrind, one run each), which a busy machine does not disturb, and the instructions of the
+# two first screens' texts drawn alone (startup_texts): the least any screen showing them costs.
 # Usage: bench/startup.sh [build dir] [runs]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,7 +23,7 @@ fi
 
 stored_session() { QT_QPA_PLATFORM=offscreen "$probe" prepare-session >/dev/null; }
 signed_out() { rm -f "$XDG_CONFIG_HOME/Mirelune/Mirelune.ini"; }
-command_of() { case $1 in floor) echo "$floor" ;; *) echo "$probe $1" ;; esac; }
+command_of() { case $1 in floor) echo "$floor" ;; texts-*) echo "$build/bench/startup_texts ${1#texts-}" ;; *) echo "$probe $1" ;; esac; }
 
 once() { # platform start setup: prints "<wall ms> <CPU ms> <peak RSS KiB>"
   local launched line
@@ -83,6 +84,12 @@ count_all() {
   printf '| instructions (offscreen) | %.1f M | %s (%.1f M) | %s (%.1f M) |\n' \
     "$(awk -v x="$f" 'BEGIN{print x/1e6}')" "$(ratio "$o" "$f")" "$(awk -v x="$o" 'BEGIN{print x/1e6}')" \
     "$(ratio "$s" "$f")" "$(awk -v x="$s" 'BEGIN{print x/1e6}')"
+  if [ -x "$build/bench/startup_texts" ]; then
+    o=$(instructions texts-sign-in signed_out)
+    s=$(instructions texts-home signed_out)
+    printf '| instructions, the first screen'"'"'s texts alone | | %s (%.1f M) | %s (%.1f M) |\n' \
+      "$(ratio "$o" "$f")" "$(awk -v x="$o" 'BEGIN{print x/1e6}')" "$(ratio "$s" "$f")" "$(awk -v x="$s" 'BEGIN{print x/1e6}')"
+  fi
 }
 
 case "${3:-}" in
