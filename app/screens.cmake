@@ -13,6 +13,7 @@ target_sources(mirelune_app PRIVATE
   widgets/logo_mark.h widgets/logo_mark.cpp
   widgets/icon_glyph.h widgets/icon_glyph.cpp
   widgets/icon_mark.h widgets/icon_mark.cpp
+  widgets/theme.h
 )
 
 # The shared ground of every screen: the list model, the single-load state, the status view.
