@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QRegularExpression>
@@ -211,6 +213,52 @@ private Q_SLOTS:
         shot(QStringLiteral("list"));
         view->resize(400, 600);
         shot(QStringLiteral("list-400x600"));
+    }
+
+    // The app bar's slogan at several widths: its pixels are those of a plain text of the whole
+    // slogan, elided as such a text elides, and it keeps its accessible name.
+    void sloganDrawsAsItsText_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("window's width") << 400;
+        QTest::newRow("narrowest whole") << 314;
+        QTest::newRow("elided by a pixel") << 313;
+        QTest::newRow("elided") << 260;
+    }
+
+    void sloganDrawsAsItsText()
+    {
+        QFETCH(int, width);
+        const QString words = QStringLiteral("不错过任何一个重要的日子 ✨");
+        showList();
+        view->resize(width, 800);
+        QTRY_COMPARE(view->contentItem()->width(), qreal(width));
+        QQuickItem *slogan = find(words);
+        QVERIFY(slogan);
+        shot(QStringLiteral("slogan-%1").arg(width));
+        if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+            QSKIP("text is drawn alike only by the software renderer");
+        QTest::qWait(50);
+        const QImage shown = view->grabWindow();
+        // The plain text, on the bar's white, laid over the slogan.
+        const QRectF area = slogan->mapRectToScene(QRectF(0, 0, slogan->width(), slogan->height()));
+        QQmlComponent component(view->engine());
+        component.setData(QStringLiteral("import QtQuick\nimport Mirelune\nRectangle { z: 100; color: Theme.white;"
+                                         " Text { anchors.fill: parent; text: \"%1\"; font.pixelSize: 13;"
+                                         " color: Theme.slogan; elide: Text.ElideRight } }")
+                              .arg(words)
+                              .toUtf8(),
+                          QUrl(QStringLiteral("qrc:/Mirelune/tests/Slogan.qml")));
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        auto *plain = qobject_cast<QQuickItem *>(object.get());
+        plain->setParentItem(view->contentItem());
+        plain->setPosition(area.topLeft());
+        plain->setSize(area.size());
+        QTest::qWait(50);
+        const QImage expected = view->grabWindow();
+        const QRect pixels = area.toAlignedRect();
+        QCOMPARE(shown.copy(pixels), expected.copy(pixels));
     }
 
     void scrollingToTheEndLoadsEveryPage()
