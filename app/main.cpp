@@ -8,9 +8,9 @@
 #include "preferences.h"
 #include "secure_store.h"
 #include "services.h"
+#include "text_glyph.h"
 
 #include <QCoroTask>
-#include <QFont>
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -59,14 +59,7 @@ void mirelune_setup_application()
         else
             delete translator;
     }
-    // "PingFang SC" is not on Linux; without a substitute Chinese text falls back to
-    // Japanese glyph shapes.
-    QFont::insertSubstitutions(QStringLiteral("PingFang SC"),
-                               {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC"),
-                                QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Droid Sans Fallback")});
-    QFont font(QStringLiteral("PingFang SC"));
-    font.setPixelSize(14);
-    QGuiApplication::setFont(font);
+    TextGlyph::installFont();
     // The controls style by name, read when a screen first imports the controls: the library
     // itself links no controls library, so a start whose first screen needs none loads none.
     qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");

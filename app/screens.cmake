@@ -14,6 +14,9 @@ target_sources(mirelune_app PRIVATE
   widgets/icon_glyph.h widgets/icon_glyph.cpp
   widgets/icon_mark.h widgets/icon_mark.cpp
   widgets/theme.h
+  widgets/picture_node.h widgets/picture_node.cpp
+  widgets/text_glyph.h widgets/text_glyph.cpp
+  widgets/emoji_mark.h widgets/emoji_mark.cpp
 )
 
 # The shared ground of every screen: the list model, the single-load state, the status view.
@@ -67,11 +70,26 @@ set(MIRELUNE_ICON_MASKS
   school:24 home:28 school:28 calendar_today:28 person:28 notifications_none:24
   search:20 add:30 calendar_today:16 access_time:16 edit:20 delete_outline:20 calendar_today:64 error_outline:64)
 set(MIRELUNE_ICON_SCALES 1 2)
-add_executable(mirelune_icon_masks assets/icon_masks.cpp widgets/icon_glyph.h widgets/icon_glyph.cpp)
+add_executable(mirelune_icon_masks assets/icon_masks.cpp widgets/icon_glyph.h widgets/icon_glyph.cpp
+  widgets/text_glyph.h widgets/text_glyph.cpp)
 target_include_directories(mirelune_icon_masks PRIVATE ${CMAKE_CURRENT_LIST_DIR}/widgets ${CMAKE_CURRENT_BINARY_DIR})
 target_compile_definitions(mirelune_icon_masks PRIVATE QT_NO_CAST_FROM_ASCII)
 target_link_libraries(mirelune_icon_masks PRIVATE Qt6::Gui)
-set(icon_dir ${CMAKE_CURRENT_BINARY_DIR}/icon_masks)
+# Writes the pictures named by the stems with the tool and ships them uncompressed under
+# /Mirelune/assets/<folder>, in a resource of their own: the emoji's 32-bit pixels stay aligned
+# as the icon masks' bytes need not.
+function(mirelune_glyph_pictures name folder suffix comment)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/${folder})
+  list(TRANSFORM ARGN PREPEND ${dir}/ OUTPUT_VARIABLE files)
+  list(TRANSFORM files APPEND .${suffix})
+  add_custom_command(OUTPUT ${files}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen $<TARGET_FILE:mirelune_icon_masks> ${dir} ${ARGN}
+    DEPENDS mirelune_icon_masks
+    COMMENT ${comment})
+  qt_add_resources(mirelune_app ${name} PREFIX /Mirelune/assets/${folder} BASE ${dir} OPTIONS --no-compress FILES ${files})
+endfunction()
+
 set(icon_stems)
 foreach(entry ${MIRELUNE_ICON_MASKS})
   string(REPLACE ":" ";" entry "${entry}")
@@ -83,14 +101,20 @@ foreach(entry ${MIRELUNE_ICON_MASKS})
   endforeach()
 endforeach()
 list(REMOVE_DUPLICATES icon_stems)
-list(TRANSFORM icon_stems PREPEND ${icon_dir}/ OUTPUT_VARIABLE icon_masks)
-list(TRANSFORM icon_masks APPEND .a8)
-add_custom_command(OUTPUT ${icon_masks}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${icon_dir}
-  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen $<TARGET_FILE:mirelune_icon_masks> ${icon_dir} ${icon_stems}
-  DEPENDS mirelune_icon_masks
-  COMMENT "Drawing the icon masks")
-qt_add_resources(mirelune_app mirelune_icon_masks PREFIX /Mirelune/assets/icons BASE ${icon_dir} OPTIONS --no-compress FILES ${icon_masks})
+mirelune_glyph_pictures(mirelune_icon_masks icons a8 "Drawing the icon masks" ${icon_stems})
+
+# The emoji EmojiMark draws from pixels, as <code points in hex>:<pixel size>, written at build
+# time the same way by the installed emoji font at one and two device pixels a logical one: the
+# app bar's sparkle.
+set(MIRELUNE_EMOJI_PICTURES 2728:13)
+set(emoji_stems)
+foreach(entry ${MIRELUNE_EMOJI_PICTURES})
+  string(REPLACE ":" "-" entry "${entry}")
+  foreach(scale ${MIRELUNE_ICON_SCALES})
+    list(APPEND emoji_stems ${entry}@${scale})
+  endforeach()
+endforeach()
+mirelune_glyph_pictures(mirelune_emoji emoji argb "Drawing the emoji pictures" ${emoji_stems})
 
 # One file per area, so work on different areas does not collide.
 foreach(area events editor calendar profile articles)

@@ -1,6 +1,8 @@
 # The floor links Qt Quick alone: what a Qt Quick program needs to show a line of text.
 if(TARGET Qt6::Quick)
-  qt_add_executable(startup_floor startup_floor.cpp first_frame.h)
+  # The client's font setup, compiled in rather than linked.
+  qt_add_executable(startup_floor startup_floor.cpp first_frame.h ${CMAKE_SOURCE_DIR}/app/widgets/text_glyph.cpp)
+  target_include_directories(startup_floor PRIVATE ${CMAKE_SOURCE_DIR}/app/widgets ${CMAKE_BINARY_DIR}/app)
   set_target_properties(startup_floor PROPERTIES AUTOMOC ON)
   qt_add_qml_module(startup_floor URI StartupFloor VERSION 1.0 RESOURCE_PREFIX / QML_FILES Floor.qml)
   target_link_libraries(startup_floor PRIVATE Qt6::Quick)

@@ -3,8 +3,8 @@
 // Built a second time as startup_texts, it shows a first screen's texts alone instead
 // ("sign-in" or "home"): the least a screen showing those texts can cost.
 #include "first_frame.h"
+#include "text_glyph.h"
 
-#include <QFont>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QQuickView>
@@ -13,12 +13,7 @@ int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China));
-    QFont::insertSubstitutions(QStringLiteral("PingFang SC"),
-                               {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC"),
-                                QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Droid Sans Fallback")});
-    QFont font(QStringLiteral("PingFang SC"));
-    font.setPixelSize(14);
-    QGuiApplication::setFont(font);
+    TextGlyph::installFont();
 
     QQuickView view;
     view.resize(400, 800);

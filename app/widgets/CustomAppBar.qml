@@ -66,13 +66,31 @@ Rectangle {
                 elide: Text.ElideRight
                 Accessible.name: text
             }
+            // The sparkle is drawn from shipped pixels where the text would draw it, so the bar
+            // loads no emoji font; a bar too narrow for the whole slogan elides the plain text.
             Text {
+                id: slogan
+                readonly property string words: "不错过任何一个重要的日子 "
+                readonly property bool whole: width <= 0 || wordsWidth.advanceWidth + sparkle.advance <= width
                 width: parent.width
-                text: "不错过任何一个重要的日子 ✨"
+                text: whole ? words : words + sparkle.text
                 font.pixelSize: 13
                 color: Theme.slogan
                 elide: Text.ElideRight
-                Accessible.name: text
+                Accessible.name: words + sparkle.text
+                TextMetrics {
+                    id: wordsWidth
+                    font: slogan.font
+                    text: slogan.words
+                }
+                EmojiMark {
+                    id: sparkle
+                    visible: slogan.whole
+                    x: wordsWidth.advanceWidth
+                    y: slogan.baselineOffset
+                    text: "✨"
+                    pixelSize: slogan.font.pixelSize
+                }
             }
         }
 

@@ -1,6 +1,7 @@
 #include "icon_mark.h"
 
 #include "icon_glyph.h"
+#include "picture_node.h"
 
 #include <QQuickWindow>
 #include <QResource>
@@ -98,16 +99,7 @@ QSGNode *IconMark::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
     auto *node = static_cast<QSGImageNode *>(old);
     if (m_fresh) {
         m_fresh = false;
-        if (m_picture.isNull()) {
-            delete node;
-            return nullptr;
-        }
-        if (!node) {
-            node = window()->createImageNode();
-            node->setOwnsTexture(true);
-            node->setFiltering(QSGTexture::Linear);
-        }
-        node->setTexture(window()->createTextureFromImage(m_picture));
+        node = PictureNode::show(window(), node, m_picture);
         m_picture = QImage();
     }
     if (!node)

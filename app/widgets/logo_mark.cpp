@@ -1,5 +1,7 @@
 #include "logo_mark.h"
 
+#include "picture_node.h"
+
 #include <QQuickWindow>
 #include <QResource>
 #include <QSGImageNode>
@@ -62,19 +64,10 @@ QSGNode *LogoMark::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
         return nullptr;
     }
     if (!node || pixels != m_pixels) {
-        const QImage picture = image(pixels);
-        if (picture.isNull()) {
-            delete node;
-            m_pixels = 0;
+        node = PictureNode::show(window(), node, image(pixels));
+        m_pixels = node ? pixels : 0;
+        if (!node)
             return nullptr;
-        }
-        if (!node) {
-            node = window()->createImageNode();
-            node->setOwnsTexture(true);
-            node->setFiltering(QSGTexture::Linear);
-        }
-        node->setTexture(window()->createTextureFromImage(picture));
-        m_pixels = pixels;
     }
     const qreal side = qMin(width(), height());
     node->setRect(QRectF((width() - side) / 2, (height() - side) / 2, side, side));
