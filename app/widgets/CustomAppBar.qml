@@ -67,7 +67,8 @@ Rectangle {
                 Accessible.name: text
             }
             // The sparkle is drawn from shipped pixels where the text would draw it, so the bar
-            // loads no emoji font; a bar too narrow for the whole slogan elides the plain text.
+            // loads no emoji font; a bar too narrow for the whole slogan elides the plain text
+            // (not before it has a width: laying that out would look the emoji font up).
             Text {
                 id: slogan
                 readonly property string words: "不错过任何一个重要的日子 "

@@ -78,7 +78,7 @@ QSGNode *EmojiMark::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
             return nullptr;
     }
     // A Text draws a colour glyph with its pen on the device pixel left of it and the baseline on
-    // the nearest one: so do these pixels, wherever the item sits.
+    // the nearest one: so do these pixels, from the item's place in the scene as it is drawn.
     const QPointF origin = mapToScene(QPointF(0, 0));
     const QPointF pen(qFloor(origin.x() * ratio), qRound(origin.y() * ratio));
     const QPointF topLeft = (pen + QPointF(m_shown.offset) * ratio / scale) / ratio - origin;
