@@ -1,5 +1,5 @@
 #pragma once
-// The platform's protected credential store (Secret Service through qtkeychain).
+// The platform's protected credential store (the Secret Service over D-Bus).
 #include "mirelune_export.h"
 
 #include <QCoroTask>
@@ -23,8 +23,8 @@ public:
     virtual QCoro::Task<bool> remove(const QString &key) = 0;
 };
 
-// The Secret Service through qtkeychain, in a module loaded at the first operation, so a start
-// that never asks the store never loads the keyring library. Operations run on a thread of the
+// The Secret Service, spoken by a module loaded at the first operation
+// (services/secret_service_backend.cpp), so a start that never asks the store never loads it. Operations run on a thread of the
 // store's own. Without the module the store is unreachable (read: not available; write, remove:
 // false).
 class MIRELUNE_EXPORT KeychainStore : public SecureStore
