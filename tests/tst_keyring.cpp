@@ -1,16 +1,128 @@
-// The session in the real credential store (Secret Service over D-Bus), and the refusal to
-// write the token anywhere else when no store can be reached.
+// The session in the real credential store (Secret Service over D-Bus), entries shared with
+// another program on that store, the refusal to write the token anywhere else when no store can
+// be reached, and what the store does with answers no real service gives.
 #include "auth_service.h"
 #include "console_capture.h"
 #include "preferences.h"
 #include "scripted_server.h"
+#include "secret_session.h"
 #include "secure_store.h"
 #include "test_session.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
 #include <QDirIterator>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+
+namespace {
+
+using Paths = QList<QDBusObjectPath>;
+
+// secret-tool (libsecret's command), the other program on the same store. Its output (a search
+// writes the attributes to standard error, the rest to standard output); the exit code in
+// `exitCode`.
+QByteArray secretTool(const QStringList &arguments, const QByteArray &input = {}, int *exitCode = nullptr)
+{
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(QStringLiteral("secret-tool"), arguments);
+    tool.write(input);
+    tool.closeWriteChannel();
+    if (!tool.waitForFinished(30000))
+        qFatal("secret-tool did not finish");
+    if (exitCode)
+        *exitCode = tool.exitCode();
+    return tool.readAllStandardOutput();
+}
+
+// A Secret Service on a bus of the test's own, giving the answers no real service would: a
+// refused or degenerate key exchange, secrets with broken padding, prompts to unlock. Its one
+// entry holds `stored`; it answers on the test's thread, between the store's calls.
+class OddSecretService : public QDBusVirtualObject
+{
+public:
+    enum class Answer { Sound, RefusedSession, DegenerateKey, PadZero, PadOverABlock, PadBytesDiffer, CutValue, ShortIv, PromptAccepted, PromptDismissed };
+
+    Answer answer = Answer::Sound;
+    QByteArray stored;
+    QStringList algorithms;      // asked for in OpenSession
+    QList<QByteArray> received;  // secrets of CreateItem, as they crossed the bus and as opened
+
+    QString introspect(const QString &) const override { return {}; }
+
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        const QString member = message.member();
+        const QVariantList arguments = message.arguments();
+        const bool prompting = answer == Answer::PromptAccepted || answer == Answer::PromptDismissed;
+        QDBusMessage reply = message.createReply();
+        if (member == u"OpenSession") {
+            algorithms << arguments.at(0).toString();
+            if (answer == Answer::RefusedSession) {
+                reply = message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.NotSupported"), QStringLiteral("no"));
+            } else {
+                m_keys = std::make_unique<SecretSessionKeys>();
+                m_keys->agree(qvariant_cast<QDBusVariant>(arguments.at(1)).variant().toByteArray());
+                const QByteArray own = answer == Answer::DegenerateKey ? QByteArray(1, '\x01') : m_keys->publicKey();
+                reply << QVariant::fromValue(QDBusVariant(own)) << QVariant::fromValue(QDBusObjectPath(kSession));
+            }
+        } else if (member == u"SearchItems") {
+            const Paths item{QDBusObjectPath(kItem)};
+            reply << QVariant::fromValue(prompting ? Paths() : item) << QVariant::fromValue(prompting ? item : Paths());
+        } else if (member == u"Unlock") {
+            reply << QVariant::fromValue(prompting ? Paths() : qdbus_cast<Paths>(arguments.at(0)))
+                  << QVariant::fromValue(QDBusObjectPath(prompting ? kPrompt : QStringLiteral("/")));
+        } else if (member == u"Prompt") {
+            connection.send(reply);
+            QDBusMessage completed = QDBusMessage::createSignal(kPrompt, QStringLiteral("org.freedesktop.Secret.Prompt"), QStringLiteral("Completed"));
+            completed << (answer == Answer::PromptDismissed) << QVariant::fromValue(QDBusVariant(QVariant::fromValue(Paths{QDBusObjectPath(kItem)})));
+            return connection.send(completed);
+        } else if (member == u"GetSecret") {
+            SecretSessionKeys::Sealed sealed = m_keys->seal(stored);
+            tamper(sealed);
+            reply << QVariant::fromValue(SecretValue{QDBusObjectPath(kSession), sealed.parameters, sealed.value, QStringLiteral("text/plain")});
+        } else if (member == u"ReadAlias") {
+            reply << QVariant::fromValue(QDBusObjectPath(kCollection));
+        } else if (member == u"CreateItem") {
+            const auto secret = qdbus_cast<SecretValue>(arguments.at(1));
+            received << secret.value << m_keys->open(secret.parameters, secret.value).value_or(QByteArray());
+            reply << QVariant::fromValue(QDBusObjectPath(kItem)) << QVariant::fromValue(QDBusObjectPath(QStringLiteral("/")));
+        } else if (member == u"Delete") {
+            reply << QVariant::fromValue(QDBusObjectPath(QStringLiteral("/")));
+        }
+        return connection.send(reply);
+    }
+
+private:
+    const QString kSession = QStringLiteral("/org/freedesktop/secrets/session/1");
+    const QString kCollection = QStringLiteral("/org/freedesktop/secrets/collection/odd");
+    const QString kItem = QStringLiteral("/org/freedesktop/secrets/collection/odd/1");
+    const QString kPrompt = QStringLiteral("/org/freedesktop/secrets/prompt/1");
+    std::unique_ptr<SecretSessionKeys> m_keys;
+
+    // The stored value is shorter than a block: its last byte is padding of `pad`, and flipping a
+    // bit of the IV flips the same bit of the plain text.
+    void tamper(SecretSessionKeys::Sealed &sealed) const
+    {
+        const char pad = char(16 - stored.size());
+        switch (answer) {
+        case Answer::PadZero: sealed.parameters[15] = char(sealed.parameters[15] ^ pad); break;
+        case Answer::PadOverABlock: sealed.parameters[15] = char(sealed.parameters[15] ^ pad ^ 17); break;
+        case Answer::PadBytesDiffer: sealed.parameters[14] = char(sealed.parameters[14] ^ 1); break;
+        case Answer::CutValue: sealed.value.chop(1); break;
+        case Answer::ShortIv: sealed.parameters.chop(1); break;
+        default: break;
+        }
+    }
+};
+
+} // namespace
 
 class KeyringTest : public QObject
 {
@@ -40,6 +152,31 @@ class KeyringTest : public QObject
         return token;
     }
 
+    // Skips (or fails, where the store is required) without a Secret Service on the session bus.
+    bool storeReachable()
+    {
+        KeychainStore probe(service);
+        const bool reachable = await(probe.write(QStringLiteral("probe"), QStringLiteral("1")));
+        if (!reachable) {
+            if (qEnvironmentVariableIntValue("MIRELUNE_REQUIRE_KEYRING"))
+                qWarning("no Secret Service on the session bus");
+            return false;
+        }
+        await(probe.remove(QStringLiteral("probe")));
+        return true;
+    }
+
+    // The entries of `key` as secret-tool lists them.
+    QByteArray listed(const QString &key)
+    {
+        return secretTool({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("user"), key, QStringLiteral("server"), service});
+    }
+
+    static int entries(const QByteArray &listing)
+    {
+        return int(listing.count("\n[/")) + (listing.startsWith("[/") ? 1 : 0);
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -48,14 +185,11 @@ private Q_SLOTS:
 
     void storesAndReloadsTheSession()
     {
-        KeychainStore probe(service);
-        const bool reachable = await(probe.write(QStringLiteral("probe"), QStringLiteral("1")));
-        if (!reachable) {
+        if (!storeReachable()) {
             if (qEnvironmentVariableIntValue("MIRELUNE_REQUIRE_KEYRING"))
                 QFAIL("no Secret Service on the session bus");
             QSKIP("no Secret Service on the session bus");
         }
-        await(probe.remove(QStringLiteral("probe")));
 
         QTemporaryDir dir;
         SharedPreferencesPlugin preferences(dir.filePath(QStringLiteral("settings.ini")));
@@ -78,6 +212,133 @@ private Q_SLOTS:
         const auto after = await(check.read(QStringLiteral("token")));
         QVERIFY(after.available);
         QVERIFY(!after.value);
+    }
+
+    void keepsOneEntryPerKey_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("token pair") << QStringLiteral(R"({"accessToken":"a.b.c","refreshToken":"d.e.f"})") << QStringLiteral("renewed");
+        QTest::newRow("Chinese and emoji") << QStringLiteral("令牌：张三的会话✨") << QStringLiteral("新的令牌");
+        QTest::newRow("a whole block") << QStringLiteral("0123456789abcdef") << QStringLiteral("0123456789abcde");
+        QTest::newRow("long") << QStringLiteral("长").repeated(5000) << QStringLiteral("x").repeated(20000);
+    }
+
+    // Written, read back, written over and removed; secret-tool sees the same entry under the
+    // earlier store's label and attributes throughout.
+    void keepsOneEntryPerKey()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        if (!storeReachable())
+            QSKIP("no Secret Service on the session bus");
+        const QString key = QStringLiteral("token-%1").arg(QTest::currentDataTag());
+        KeychainStore store(service);
+        for (const QString &value : {first, second}) {
+            QVERIFY(await(store.write(key, value)));
+            const auto read = await(store.read(key));
+            QVERIFY(read.available);
+            QCOMPARE(read.value, std::optional<QString>(value));
+            QCOMPARE(QString::fromUtf8(secretTool({QStringLiteral("lookup"), QStringLiteral("user"), key, QStringLiteral("server"), service})), value);
+            const QByteArray listing = listed(key);
+            QCOMPARE(entries(listing), 1);
+            const QList<QByteArray> lines = listing.split('\n');
+            QVERIFY(lines.contains("label = " + service.toUtf8()));
+            QVERIFY(lines.contains("schema = org.qt.keychain"));
+            QVERIFY(lines.contains("attribute.type = plaintext"));
+        }
+        QVERIFY(await(store.remove(key)));
+        QCOMPARE(entries(listed(key)), 0);
+        const auto gone = await(store.read(key));
+        QVERIFY(gone.available);
+        QVERIFY(!gone.value);
+        QVERIFY(await(store.remove(key))); // a missing entry is removed too
+    }
+
+    void readsAndReplacesAnotherWritersEntry_data()
+    {
+        QTest::addColumn<QStringList>("attributes");
+        // What qtkeychain (through libsecret) wrote for earlier versions of the client.
+        QTest::newRow("the earlier store's entry") << QStringList{QStringLiteral("type"), QStringLiteral("plaintext"), QStringLiteral("xdg:schema"), QStringLiteral("org.qt.keychain")};
+        QTest::newRow("an entry without a schema name") << QStringList{QStringLiteral("type"), QStringLiteral("plaintext")};
+    }
+
+    void readsAndReplacesAnotherWritersEntry()
+    {
+        QFETCH(QStringList, attributes);
+        if (!storeReachable())
+            QSKIP("no Secret Service on the session bus");
+        const QString key = QStringLiteral("token-%1").arg(QTest::currentDataTag());
+        const QString earlier = QStringLiteral("earlier 令牌");
+        int exitCode = -1;
+        secretTool(QStringList{QStringLiteral("store"), QStringLiteral("--label=") + service, QStringLiteral("user"), key, QStringLiteral("server"), service} + attributes,
+                   earlier.toUtf8(), &exitCode);
+        QCOMPARE(exitCode, 0);
+
+        KeychainStore store(service);
+        QCOMPARE(await(store.read(key)).value, std::optional<QString>(earlier));
+        QVERIFY(await(store.write(key, QStringLiteral("later"))));
+        QCOMPARE(entries(listed(key)), 1);
+        QCOMPARE(await(store.read(key)).value, std::optional<QString>(QStringLiteral("later")));
+        QVERIFY(await(store.remove(key)));
+        secretTool({QStringLiteral("lookup"), QStringLiteral("user"), key, QStringLiteral("server"), service}, {}, &exitCode);
+        QCOMPARE(exitCode, 1);
+    }
+
+    void oddServiceAnswers_data()
+    {
+        QTest::addColumn<OddSecretService::Answer>("answer");
+        QTest::addColumn<bool>("available");
+        QTest::addColumn<bool>("written");
+        using A = OddSecretService::Answer;
+        QTest::newRow("sound") << A::Sound << true << true;
+        QTest::newRow("session refused") << A::RefusedSession << false << false;
+        QTest::newRow("degenerate key") << A::DegenerateKey << false << false;
+        QTest::newRow("zero padding") << A::PadZero << false << true;
+        QTest::newRow("padding over a block") << A::PadOverABlock << false << true;
+        QTest::newRow("padding bytes differ") << A::PadBytesDiffer << false << true;
+        QTest::newRow("value not whole blocks") << A::CutValue << false << true;
+        QTest::newRow("short IV") << A::ShortIv << false << true;
+        QTest::newRow("unlocked through a prompt") << A::PromptAccepted << true << true;
+        QTest::newRow("prompt dismissed") << A::PromptDismissed << false << false; // the collection's unlock too
+    }
+
+    // Run on a bus of the test's own (dbus-run-session), where the test takes the Secret
+    // Service's name. Nothing readable comes of a broken exchange or padding, and the secret is
+    // never sent in the clear.
+    void oddServiceAnswers()
+    {
+        QFETCH(OddSecretService::Answer, answer);
+        QFETCH(bool, available);
+        QFETCH(bool, written);
+        qDBusRegisterMetaType<SecretValue>();
+        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("odd secret service"));
+        OddSecretService odd;
+        const QString path = QStringLiteral("/org/freedesktop/secrets");
+        if (!bus.registerService(QStringLiteral("org.freedesktop.secrets")))
+            QSKIP("the Secret Service's name is taken on this bus");
+        const auto cleanup = qScopeGuard([&] {
+            bus.unregisterObject(path, QDBusConnection::UnregisterTree);
+            bus.unregisterService(QStringLiteral("org.freedesktop.secrets"));
+        });
+        QVERIFY(bus.registerVirtualObject(path, &odd, QDBusConnection::SubPath));
+        odd.answer = answer;
+        odd.stored = "secret";
+
+        KeychainStore store(service);
+        const auto read = await(store.read(QStringLiteral("token")));
+        QCOMPARE(read.available, available);
+        QCOMPARE(read.value, available ? std::optional<QString>(QStringLiteral("secret")) : std::nullopt);
+
+        const QString value = QStringLiteral("令牌 written");
+        QCOMPARE(await(store.write(QStringLiteral("token"), value)), written);
+        if (written) {
+            QCOMPARE(odd.received.size(), 2);
+            QVERIFY(!odd.received.at(0).contains(value.toUtf8()));
+            QCOMPARE(odd.received.at(1), value.toUtf8());
+        }
+        for (const QString &algorithm : std::as_const(odd.algorithms))
+            QCOMPARE(algorithm, QStringLiteral("dh-ietf1024-sha256-aes128-cbc-pkcs7"));
     }
 
     void withoutCredentialStoreTheTokenNeverReachesDisk()
