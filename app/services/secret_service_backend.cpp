@@ -19,6 +19,7 @@
 #include <QScopedPointer>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -194,6 +195,65 @@ QCoro::Task<std::unique_ptr<Session>> openSession()
     co_return session;
 }
 
+// The store's operations take turns, in the order they were asked: a read that follows a write
+// sees what it wrote, even while the write still waits on the service. Every operation runs on
+// the store's one thread (secure_store.cpp), which is where this lives and is used.
+class Turns : public QObject
+{
+    Q_OBJECT
+public:
+    // Ends its turn when it goes.
+    class Turn
+    {
+    public:
+        Turn() = default;
+        Turn(Turn &&other) noexcept
+            : m_turns(std::exchange(other.m_turns, nullptr))
+        {
+        }
+        Turn &operator=(Turn &&other) noexcept
+        {
+            std::swap(m_turns, other.m_turns);
+            return *this;
+        }
+        ~Turn()
+        {
+            if (m_turns)
+                m_turns->next();
+        }
+
+    private:
+        friend class Turns;
+        explicit Turn(Turns *turns)
+            : m_turns(turns)
+        {
+        }
+        Turns *m_turns = nullptr;
+    };
+
+    static QCoro::Task<Turn> take()
+    {
+        static Turns *const turns = new Turns;
+        const quint64 ticket = turns->m_issued++;
+        while (ticket != turns->m_serving)
+            co_await qCoro(turns, &Turns::advanced);
+        co_return Turn(turns);
+    }
+
+Q_SIGNALS:
+    void advanced();
+
+private:
+    void next()
+    {
+        ++m_serving;
+        Q_EMIT advanced();
+    }
+
+    quint64 m_issued = 0;
+    quint64 m_serving = 0;
+};
+
 class SecretServiceStore : public SecureStore
 {
 public:
@@ -205,6 +265,7 @@ public:
 
     QCoro::Task<ReadResult> read(const QString &key) override
     {
+        const Turns::Turn turn = co_await Turns::take();
         // What the earlier store looked an entry up by.
         const Attributes query{{QStringLiteral("user"), key}, {QStringLiteral("server"), m_service}, {QStringLiteral("type"), QStringLiteral("plaintext")}};
         const std::optional<Found> found = co_await search(query);
@@ -238,6 +299,7 @@ public:
 
     QCoro::Task<bool> write(const QString &key, const QString &value) override
     {
+        const Turns::Turn turn = co_await Turns::take();
         const std::optional<QDBusObjectPath> collection = co_await defaultCollection();
         if (!collection)
             co_return false;
@@ -276,6 +338,7 @@ public:
 
     QCoro::Task<bool> remove(const QString &key) override
     {
+        const Turns::Turn turn = co_await Turns::take();
         const QDBusObjectPath keepNone;
         co_return co_await removeEntries(key, keepNone);
     }

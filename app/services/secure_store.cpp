@@ -3,7 +3,6 @@
 #include "console.h"
 
 #include <QCoreApplication>
-#include <QCoroSignal>
 #include <QCoroThread>
 #include <QFileInfo>
 #include <QLibrary>
@@ -60,44 +59,6 @@ QThread *storeThread()
     return thread;
 }
 
-// Operations take turns on the store's thread, in the order they were asked: a read that follows a
-// write sees what it wrote, even while the write is still waiting on the store. Made on the
-// store's thread and used only there.
-class StoreTurns : public QObject
-{
-    Q_OBJECT
-public:
-    static StoreTurns &onThisThread()
-    {
-        static StoreTurns *const turns = new StoreTurns;
-        return *turns;
-    }
-
-    QCoro::Task<void> take()
-    {
-        const quint64 ticket = m_issued++;
-        while (ticket != m_serving)
-            co_await qCoro(this, &StoreTurns::advanced);
-    }
-
-    // Ends the turn taken when it goes.
-    struct Turn {
-        StoreTurns &turns;
-        ~Turn()
-        {
-            ++turns.m_serving;
-            Q_EMIT turns.advanced();
-        }
-    };
-
-Q_SIGNALS:
-    void advanced();
-
-private:
-    quint64 m_issued = 0;
-    quint64 m_serving = 0;
-};
-
 // Each operation runs on the store's thread with a backend of its own, and its answer comes back
 // to the caller's thread. It holds copies of what it needs: the caller and its store may be gone
 // by the time the store's thread runs it.
@@ -106,17 +67,11 @@ QCoro::Task<Result> onStoreThread(QString service, Result unreachable, std::func
 {
     QThread *const caller = QThread::currentThread();
     co_await QCoro::moveToThread(storeThread());
-    StoreTurns &turns = StoreTurns::onThisThread();
-    QCoro::Task<void> turn = turns.take();
-    co_await std::move(turn);
     Result result = std::move(unreachable);
-    {
-        const StoreTurns::Turn held{turns};
-        if (const CreateStore create = backendFactory()) {
-            const std::unique_ptr<SecureStore> store(create(service));
-            QCoro::Task<Result> running = operation(*store);
-            result = co_await std::move(running);
-        }
+    if (const CreateStore create = backendFactory()) {
+        const std::unique_ptr<SecureStore> store(create(service));
+        QCoro::Task<Result> running = operation(*store);
+        result = co_await std::move(running);
     }
     co_await QCoro::moveToThread(caller);
     co_return result;
@@ -143,5 +98,3 @@ QCoro::Task<bool> KeychainStore::remove(const QString &key)
 {
     return onStoreThread<bool>(m_service, false, [key](SecureStore &store) { return store.remove(key); });
 }
-
-#include "secure_store.moc"
