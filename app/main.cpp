@@ -4,6 +4,7 @@
 #include "console.h"
 #include "http_client.h"
 #include "messages.h"
+#include "module_directory.h"
 #include "navigator.h"
 #include "preferences.h"
 #include "secure_store.h"
@@ -70,6 +71,9 @@ void mirelune_install_root(QQuickView *view)
 {
     mirelune_setup_application();
     QQmlEngine *engine = view->engine();
+    // The library's own modules are found in its resources first; the modules loaded at first
+    // use (the article renderer's) beside it.
+    engine->addImportPath(moduleDirectory());
     engine->addImportPath(QStringLiteral("qrc:/"));
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     view->setColor(QColor(0xF5, 0xF7, 0xFA));

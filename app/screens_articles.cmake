@@ -1,9 +1,26 @@
 # articles: screens and widgets of this area (append sources, QML files and resources).
+
+# The article renderer (litehtml, and gumbo under it) is a QML module of its own beside the
+# library, imported only by the article body: the engine loads its plugin at the first article,
+# so no other start maps or relocates them. Tests and benchmarks of the renderer link
+# mirelune_html itself.
 find_package(litehtml REQUIRED)
-target_link_libraries(mirelune_app PRIVATE litehtml)
+qt_add_library(mirelune_html SHARED
+  html/html_document.h html/html_document.cpp
+  html/html_view.h html/html_view.cpp)
+target_include_directories(mirelune_html PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/html ${CMAKE_CURRENT_BINARY_DIR})
+target_compile_definitions(mirelune_html PRIVATE QT_NO_CAST_FROM_ASCII)
+set_target_properties(mirelune_html PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+target_link_libraries(mirelune_html PUBLIC Qt6::Quick PRIVATE litehtml)
+qt_add_qml_module(mirelune_html
+  URI Mirelune.Html
+  VERSION 1.0
+  RESOURCE_PREFIX /
+  OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/Mirelune/Html)
+# Built with the library, so whatever builds a program that shows articles builds the module too.
+add_dependencies(mirelune_app mirelune_htmlplugin)
+
 target_sources(mirelune_app PRIVATE
-  widgets/html_document.h widgets/html_document.cpp
-  widgets/html_view.h widgets/html_view.cpp
   screens/article_list_state.h screens/article_list_state.cpp
   screens/article_detail_state.h screens/article_detail_state.cpp
   screens/feedback_screen.h screens/feedback_screen.cpp

@@ -1,29 +1,18 @@
 #include "secure_store.h"
 
 #include "console.h"
+#include "module_directory.h"
 
 #include <QCoreApplication>
 #include <QCoroThread>
-#include <QFileInfo>
 #include <QLibrary>
 #include <QThread>
 
 #include <functional>
 
-#include <dlfcn.h>
-
 namespace {
 
 using CreateStore = SecureStore *(*)(const QString &service);
-
-// The backend module sits beside this library (or, linked statically, beside the program).
-QString moduleDirectory()
-{
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void *>(&moduleDirectory), &info) && info.dli_fname)
-        return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
-    return QCoreApplication::applicationDirPath();
-}
 
 // Loaded once, at the first store operation of the process; null when the module is missing.
 CreateStore backendFactory()

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Mirelune
+import Mirelune.Html
 
 // The body of an article page: status, or the rendered HTML in a white card.
 Item {
