@@ -22,7 +22,8 @@ bool mapped(const char *library)
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
 }
 
-const char *const kRenderer[] = {"liblitehtml", "libgumbo", "libmirelune_html"};
+// litehtml and gumbo are linked into the module's library; as shared libraries they would show too.
+const char *const kRenderer[] = {"libmirelune_html", "liblitehtml", "libgumbo"};
 
 } // namespace
 
@@ -59,8 +60,7 @@ private Q_SLOTS:
         QTRY_VERIFY((html = view->contentItem()->findChild<QQuickItem *>(QStringLiteral("articleHtml")))
                     && html->isVisible() && html->property("documentHeight").toInt() > 60);
         QCOMPARE(html->property("plainText").toString(), QStringLiteral("第一篇\n正文\n一"));
-        for (const char *library : kRenderer)
-            QVERIFY2(mapped(library), library);
+        QVERIFY(mapped(kRenderer[0]));
     }
 };
 
