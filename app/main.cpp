@@ -19,6 +19,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickView>
+#include <QThreadPool>
 #include <QTranslator>
 
 #include <cstdio>
@@ -61,6 +62,11 @@ void mirelune_setup_application()
             delete translator;
     }
     TextGlyph::installFont();
+    // Qt's raster engine splits each large fill of the software renderer across the global
+    // thread pool, which grows to a thread per core: the first frame made seven threads for
+    // fills of microseconds, about an eighth of a start's CPU time, and later frames waited on
+    // them. One pool thread serves those fills and the answers decoded off this thread.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     // The controls style by name, read when a screen first imports the controls: the library
     // itself links no controls library, so a start whose first screen needs none loads none.
     qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
