@@ -24,9 +24,9 @@ public:
 };
 
 // The Secret Service, spoken by a module loaded at the first operation
-// (services/secret_service_backend.cpp), so a start that never asks the store never loads it. Operations run on a thread of the
-// store's own. Without the module the store is unreachable (read: not available; write, remove:
-// false).
+// (services/secret_service_backend.cpp), so a start that never asks the store never loads it.
+// Operations run on a thread of the store's own. Without the module the store is unreachable
+// (read: not available; write, remove: false).
 class MIRELUNE_EXPORT KeychainStore : public SecureStore
 {
 public:
