@@ -416,6 +416,87 @@ private Q_SLOTS:
         QVERIFY(LogoMark::image(0).isNull());
     }
 
+    // The account form stands on whole pixels at any window size, so the logo's pixels are
+    // drawn one to one: at a half pixel the renderer smooths them and the logo blurs.
+    void accountLogoDrawnOneToOne_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("400x800") << QSize(400, 800);
+        QTest::newRow("400x600") << QSize(400, 600);
+        QTest::newRow("odd sides") << QSize(401, 777);
+        QTest::newRow("narrow, short") << QSize(333, 555);
+    }
+
+    void accountLogoDrawnOneToOne()
+    {
+        QFETCH(QSize, window);
+        if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+            QSKIP("pixels are compared as the software renderer draws them");
+        view->resize(window);
+        QTRY_COMPARE(view->size(), window);
+        QQuickItem *logo = nullptr;
+        for (QQuickItem *item : all(QStringLiteral("Mirelune"))) {
+            if (A11y::roleOf(item) == QAccessible::Graphic)
+                logo = item;
+        }
+        QVERIFY(logo);
+        QTRY_COMPARE(logo->mapToScene({}), logo->mapToScene({}).toPoint().toPointF());
+        QTest::qWait(50);
+        const QImage shown = view->grabWindow();
+        const QImage drawn = LogoMark::image(int(logo->width())).convertToFormat(QImage::Format_ARGB32);
+        const QPoint at = logo->mapToScene({}).toPoint();
+        // The opaque middle: the corners are mixed with the shadow under them.
+        const int side = drawn.width();
+        for (int y = side / 4; y < side * 3 / 4; ++y) {
+            for (int x = side / 4; x < side * 3 / 4; ++x)
+                QVERIFY2(shown.pixel(at.x() + x, at.y() + y) == drawn.pixel(x, y), qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+        }
+    }
+
+    // A shadow told the plain colour it falls on draws opaque layers already mixed with it; they
+    // show what its translucent layers show over that colour.
+    void shadowOnItsBackdropAsTranslucent_data()
+    {
+        QTest::addColumn<QString>("properties");
+        QTest::addColumn<QString>("backdrop");
+        QTest::newRow("account card") << "radius: 16; strength: 0.05; blur: 16; offsetY: 4" << "#FFFFFF";
+        QTest::newRow("account logo") << "radius: 25; strength: 0.12; blur: 16; offsetY: 4" << "#FFFFFF";
+        QTest::newRow("coloured, on a tint") << "radius: 14; color: \"#6A11CB\"; strength: 0.3; blur: 10; offsetY: 3" << "#F5F7FA";
+    }
+
+    void shadowOnItsBackdropAsTranslucent()
+    {
+        QFETCH(QString, properties);
+        QFETCH(QString, backdrop);
+        if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+            QSKIP("pixels are compared as the software renderer draws them");
+        // Taller than 96 lines: the renderer splits such translucent fills, not opaque ones.
+        QQmlComponent component(view->engine());
+        component.setData(QStringLiteral("import QtQuick\nimport Mirelune\nRectangle { width: 300; height: 160; z: 100; color: \"%2\";"
+                                         " SoftShadow { x: 20; y: 20; width: 100; height: 110; %1 }"
+                                         " SoftShadow { x: 170; y: 20; width: 100; height: 110; backdrop: \"%2\"; %1 } }")
+                              .arg(properties, backdrop).toUtf8(),
+                          QUrl(QStringLiteral("qrc:/Mirelune/tests/Shadows.qml")));
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        qobject_cast<QQuickItem *>(object.get())->setParentItem(view->contentItem());
+        QTest::qWait(50);
+        const QImage shown = view->grabWindow();
+        int shaded = 0;
+        for (int y = 0; y < 160; ++y) {
+            for (int x = 0; x < 150; ++x) {
+                const QRgb translucent = shown.pixel(x, y);
+                const QRgb opaque = shown.pixel(150 + x, y);
+                shaded += translucent != QColor(backdrop).rgb();
+                // Five translucent layers round to whole levels five times over.
+                for (const int shift : {0, 8, 16})
+                    QVERIFY2(qAbs(int((translucent >> shift) & 0xff) - int((opaque >> shift) & 0xff)) <= 3,
+                             qPrintable(QStringLiteral("%1,%2: %3 %4").arg(x).arg(y).arg(translucent, 0, 16).arg(opaque, 0, 16)));
+            }
+        }
+        QVERIFY(shaded > 1000);
+    }
+
     // The account fields' icons come from shipped masks (their screens load no icon font) that
     // hold what the font draws; any other icon is drawn by the font. Either way an IconMark shows
     // the pixels an Icon of that name, size and colour shows.

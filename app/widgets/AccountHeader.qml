@@ -19,6 +19,8 @@ Column {
             strength: 0.12
             blur: 16
             offsetY: 4
+            // The account pages are plain white under the header.
+            backdrop: Theme.page
         }
         LogoMark {
             anchors.fill: parent

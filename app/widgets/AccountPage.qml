@@ -36,8 +36,10 @@ FocusScope {
             // Where the page stands without the banner; the banner only adds below it.
             readonly property real restingHeight: implicitHeight - cardItem.bannerSpace
             width: Math.min(flick.width - 48, 440)
-            x: (flick.width - width) / 2
-            y: Math.max(page.compact ? 16 : 32, (flick.height - restingHeight) / 2)
+            // On whole pixels: the logo's pixels are drawn one to one only there (at a half pixel
+            // the software renderer smooths them, blurred, through the thread pool).
+            x: Math.round((flick.width - width) / 2)
+            y: Math.round(Math.max(page.compact ? 16 : 32, (flick.height - restingHeight) / 2))
             spacing: 0
 
             AccountHeader {
@@ -58,6 +60,7 @@ FocusScope {
                     visible: page.card
                     anchors.fill: parent
                     radius: 16
+                    backdrop: Theme.page
                     strength: 0.05
                     blur: 16
                     offsetY: 4
