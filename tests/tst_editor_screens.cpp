@@ -15,6 +15,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -248,6 +249,16 @@ private Q_SLOTS:
 
         QVERIFY(focus(QStringLiteral("请输入事件描述（可选）")));
         typeText(QStringLiteral("call"));
+        // Focused while the fields added above it were still being laid out: once the page has
+        // settled (two frames drawn), it stands in the window.
+        QSignalSpy frames(view.get(), &QQuickWindow::frameSwapped);
+        for (int drawn = 1; drawn <= 2; ++drawn) {
+            view->requestUpdate();
+            QTRY_VERIFY(frames.count() >= drawn);
+        }
+        QQuickItem *description = find(QStringLiteral("请输入事件描述（可选）"));
+        QVERIFY(description->mapToScene({}).y() >= 0);
+        QVERIFY(description->mapToScene(QPointF(0, description->height())).y() <= view->height());
         shot(QStringLiteral("add-filled-400x800"));
 
         key(Qt::Key_S, Qt::ControlModifier);

@@ -42,4 +42,10 @@ Flickable {
         target: flick.Window.window
         function onActiveFocusItemChanged() { flick.reveal(flick.Window.activeFocusItem) }
     }
+    // Focus often lands on a control while what stands above it is still being laid out (fields
+    // just added): once the page has its new height, the focused control is shown again.
+    onContentHeightChanged: Qt.callLater(() => {
+        if (flick) // not if the page went meanwhile
+            flick.reveal(flick.Window.activeFocusItem)
+    })
 }
