@@ -64,6 +64,33 @@ class ScreensQmlTest : public QObject
     // Sets the screenshot aside when MIRELUNE_SCREENSHOTS names a directory (looked at by eye).
     void shot(const QString &name) { WindowInput::shot(view.get(), name, 400); }
 
+    // Puts the item the QML makes in front of the screen and grabs the window's pixels.
+    bool grabInFront(const QString &qml, QImage &shown)
+    {
+        QQmlComponent component(view->engine());
+        component.setData(QByteArrayLiteral("import QtQuick\nimport Mirelune\n") + qml.toUtf8(),
+                          QUrl(QStringLiteral("qrc:/Mirelune/tests/InFront.qml")));
+        std::unique_ptr<QObject> object(component.create());
+        if (!object) {
+            qInfo() << component.errorString();
+            return false;
+        }
+        qobject_cast<QQuickItem *>(object.get())->setParentItem(view->contentItem());
+        QTest::qWait(50);
+        shown = view->grabWindow();
+        return true;
+    }
+
+    // Red, green and blue each at most that many levels apart.
+    static bool near(QRgb a, QRgb b, int levels)
+    {
+        for (const int shift : {0, 8, 16}) {
+            if (qAbs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > levels)
+                return false;
+        }
+        return true;
+    }
+
     // The view goes first: its singletons are the services below it.
     void closeView()
     {
@@ -471,17 +498,12 @@ private Q_SLOTS:
         if (QGuiApplication::platformName() != QLatin1String("offscreen"))
             QSKIP("pixels are compared as the software renderer draws them");
         // Taller than 96 lines: the renderer splits such translucent fills, not opaque ones.
-        QQmlComponent component(view->engine());
-        component.setData(QStringLiteral("import QtQuick\nimport Mirelune\nRectangle { width: 300; height: 160; z: 100; color: \"%2\";"
-                                         " SoftShadow { x: 20; y: 20; width: 100; height: 110; %1 }"
-                                         " SoftShadow { x: 170; y: 20; width: 100; height: 110; backdrop: \"%2\"; %1 } }")
-                              .arg(properties, backdrop).toUtf8(),
-                          QUrl(QStringLiteral("qrc:/Mirelune/tests/Shadows.qml")));
-        std::unique_ptr<QObject> object(component.create());
-        QVERIFY2(object, qPrintable(component.errorString()));
-        qobject_cast<QQuickItem *>(object.get())->setParentItem(view->contentItem());
-        QTest::qWait(50);
-        const QImage shown = view->grabWindow();
+        QImage shown;
+        QVERIFY(grabInFront(QStringLiteral("Rectangle { width: 300; height: 160; z: 100; color: \"%2\";"
+                                           " SoftShadow { x: 20; y: 20; width: 100; height: 110; %1 }"
+                                           " SoftShadow { x: 170; y: 20; width: 100; height: 110; backdrop: \"%2\"; %1 } }")
+                                .arg(properties, backdrop),
+                            shown));
         int shaded = 0;
         for (int y = 0; y < 160; ++y) {
             for (int x = 0; x < 150; ++x) {
@@ -489,9 +511,8 @@ private Q_SLOTS:
                 const QRgb opaque = shown.pixel(150 + x, y);
                 shaded += translucent != QColor(backdrop).rgb();
                 // Five translucent layers round to whole levels five times over.
-                for (const int shift : {0, 8, 16})
-                    QVERIFY2(qAbs(int((translucent >> shift) & 0xff) - int((opaque >> shift) & 0xff)) <= 3,
-                             qPrintable(QStringLiteral("%1,%2: %3 %4").arg(x).arg(y).arg(translucent, 0, 16).arg(opaque, 0, 16)));
+                QVERIFY2(near(translucent, opaque, 3),
+                         qPrintable(QStringLiteral("%1,%2: %3 %4").arg(x).arg(y).arg(translucent, 0, 16).arg(opaque, 0, 16)));
             }
         }
         QVERIFY(shaded > 1000);
@@ -525,26 +546,19 @@ private Q_SLOTS:
         }
         if (QGuiApplication::platformName() != QLatin1String("offscreen"))
             QSKIP("text is drawn alike only by the software renderer");
-        QQmlComponent component(view->engine());
-        component.setData(QStringLiteral("import QtQuick\nimport Mirelune\nRectangle { width: 60; height: 20; z: 100; color: \"white\";"
-                                         " Icon { name: \"%1\"; size: 20; color: \"%2\" }"
-                                         " IconMark { x: 40; width: 20; height: 20; name: \"%1\"; color: \"%2\" } }")
-                              .arg(name, colour).toUtf8(),
-                          QUrl(QStringLiteral("qrc:/Mirelune/tests/Icons.qml")));
-        std::unique_ptr<QObject> object(component.create());
-        QVERIFY2(object, qPrintable(component.errorString()));
-        qobject_cast<QQuickItem *>(object.get())->setParentItem(view->contentItem());
-        QTest::qWait(50);
-        const QImage shown = view->grabWindow();
+        QImage shown;
+        QVERIFY(grabInFront(QStringLiteral("Rectangle { width: 60; height: 20; z: 100; color: \"white\";"
+                                           " Icon { name: \"%1\"; size: 20; color: \"%2\" }"
+                                           " IconMark { x: 40; width: 20; height: 20; name: \"%1\"; color: \"%2\" } }")
+                                .arg(name, colour),
+                            shown));
         int inked = 0;
         for (int y = 0; y < 20; ++y) {
             for (int x = 0; x < 20; ++x) {
                 const QRgb font = shown.pixel(x, y);
                 const QRgb mark = shown.pixel(40 + x, y);
                 inked += font != qRgb(255, 255, 255);
-                for (const int shift : {0, 8, 16})
-                    QVERIFY2(qAbs(int((font >> shift) & 0xff) - int((mark >> shift) & 0xff)) <= 2,
-                             qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+                QVERIFY2(near(font, mark, 2), qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
             }
         }
         QVERIFY(inked > 20);
