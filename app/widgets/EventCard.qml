@@ -39,6 +39,8 @@ Item {
         strength: 0.05
         blur: 8
         offsetY: 2
+        // The list is plain under its cards.
+        backdrop: Theme.listBackground
     }
     Rectangle {
         id: frame
