@@ -13,9 +13,9 @@ Item {
     property real offsetX: 0
     property real offsetY: 0
     // The colour the shadow falls on, when that is one opaque colour. The layers are then drawn
-    // opaque, each already mixed with it as the translucent layers would be (outermost first),
-    // so the software renderer fills them instead of blending: a card's translucent layers were
-    // its sign-in screen's costliest pixels, split across the thread pool besides.
+    // opaque, each already mixed with it as the translucent layers would show (outermost first):
+    // the software renderer fills them instead of blending, and hands none of them to the thread
+    // pool, across which it splits large translucent fills.
     property color backdrop: "transparent"
     readonly property int layers: 5
     readonly property color layerColor: Qt.rgba(color.r, color.g, color.b, strength / layers * 1.6)
