@@ -152,16 +152,13 @@ class KeyringTest : public QObject
         return token;
     }
 
-    // Skips (or fails, where the store is required) without a Secret Service on the session bus.
+    // Whether a Secret Service answers on the session bus. The tests that need one skip without
+    // it; the session's own test fails instead where the store is required.
     bool storeReachable()
     {
         KeychainStore probe(service);
-        const bool reachable = await(probe.write(QStringLiteral("probe"), QStringLiteral("1")));
-        if (!reachable) {
-            if (qEnvironmentVariableIntValue("MIRELUNE_REQUIRE_KEYRING"))
-                qWarning("no Secret Service on the session bus");
+        if (!await(probe.write(QStringLiteral("probe"), QStringLiteral("1"))))
             return false;
-        }
         await(probe.remove(QStringLiteral("probe")));
         return true;
     }

@@ -142,6 +142,19 @@ QCoro::Task<bool> followPrompt(const QDBusObjectPath &path, QVariant *result = n
     co_return answer.has_value();
 }
 
+// What a CreateItem or CreateCollection answer made: the object itself, or the one its prompt
+// made once the user accepted it; nothing when the user dismissed it.
+QCoro::Task<std::optional<QDBusObjectPath>> created(const QDBusMessage &reply)
+{
+    const auto made = argument<QDBusObjectPath>(reply, 0);
+    if (made.path() != kNoObject)
+        co_return made;
+    QVariant result;
+    if (!co_await followPrompt(argument<QDBusObjectPath>(reply, 1), &result))
+        co_return std::nullopt;
+    co_return qdbus_cast<QDBusObjectPath>(result);
+}
+
 QCoro::Task<bool> unlock(const Paths &objects)
 {
     const QDBusMessage request = methodCall(kServicePath, kServiceInterface, QStringLiteral("Unlock"), {QVariant::fromValue(objects)});
@@ -322,17 +335,12 @@ public:
         const QDBusMessage reply = co_await call(request);
         if (!answered(reply, QStringLiteral("CreateItem"), QLatin1String("oo")))
             co_return false;
-        QDBusObjectPath item = argument<QDBusObjectPath>(reply, 0);
-        if (item.path() == kNoObject) {
-            const auto promptPath = argument<QDBusObjectPath>(reply, 1);
-            QVariant created;
-            if (!co_await followPrompt(promptPath, &created))
-                co_return false;
-            item = qdbus_cast<QDBusObjectPath>(created);
-        }
+        const std::optional<QDBusObjectPath> item = co_await created(reply);
+        if (!item)
+            co_return false;
         // An entry of the same key with other attributes (written by another program) would be
         // found beside this one; it goes. Failing that, the entry is still written.
-        co_await removeEntries(key, item);
+        co_await removeEntries(key, *item);
         co_return true;
     }
 
@@ -358,14 +366,10 @@ private:
             const QDBusMessage made = co_await call(create);
             if (!answered(made, QStringLiteral("CreateCollection"), QLatin1String("oo")))
                 co_return std::nullopt;
-            collection = argument<QDBusObjectPath>(made, 0);
-            if (collection.path() == kNoObject) {
-                const auto promptPath = argument<QDBusObjectPath>(made, 1);
-                QVariant created;
-                if (!co_await followPrompt(promptPath, &created))
-                    co_return std::nullopt;
-                collection = qdbus_cast<QDBusObjectPath>(created);
-            }
+            const std::optional<QDBusObjectPath> fresh = co_await created(made);
+            if (!fresh)
+                co_return std::nullopt;
+            collection = *fresh;
         }
         const Paths collections{collection};
         if (!co_await unlock(collections))

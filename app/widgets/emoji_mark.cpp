@@ -31,8 +31,11 @@ void EmojiMark::setPixelSize(int pixelSize)
 
 void EmojiMark::changed()
 {
-    m_advance = picture(m_text, m_pixelSize, 1).advance;
-    m_scale = 0;
+    // The picture at one device pixel a logical one gives the advance, and is what most windows show.
+    m_shown = picture(m_text, m_pixelSize, 1);
+    m_shownScale = 1;
+    m_advance = m_shown.advance;
+    m_nodeShows = false;
     update();
     Q_EMIT textChanged();
 }
@@ -70,10 +73,14 @@ QSGNode *EmojiMark::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
     const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
     // A scale between whole ones shows the next whole one's pixels, scaled down.
     const int scale = qCeil(ratio);
-    if (!node || scale != m_scale) {
+    if (scale != m_shownScale) {
         m_shown = picture(m_text, m_pixelSize, scale);
+        m_shownScale = scale;
+        m_nodeShows = false;
+    }
+    if (!node || !m_nodeShows) {
         node = PictureNode::show(window(), node, m_shown.pixels);
-        m_scale = node ? scale : 0;
+        m_nodeShows = node != nullptr;
         if (!node)
             return nullptr;
     }

@@ -44,6 +44,7 @@ private:
     QString m_text;
     int m_pixelSize = 0;
     qreal m_advance = 0;
-    int m_scale = 0;      // the scale of the picture the node holds; 0 when it holds none
-    TextGlyph::Picture m_shown;
+    TextGlyph::Picture m_shown; // at m_shownScale device pixels a logical one
+    int m_shownScale = 0;
+    bool m_nodeShows = false;   // the node holds m_shown
 };
