@@ -10,6 +10,7 @@
 find_package(litehtml REQUIRED)
 find_library(GUMBO_STATIC NAMES libgumbo.a REQUIRED)
 qt_add_library(mirelune_html SHARED
+  html/html_gate.h html/html_gate.cpp
   html/html_document.h html/html_document.cpp
   html/html_view.h html/html_view.cpp)
 target_include_directories(mirelune_html PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/html ${CMAKE_CURRENT_BINARY_DIR})

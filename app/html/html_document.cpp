@@ -1,4 +1,5 @@
 #include "html_document.h"
+#include "html_gate.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -123,89 +124,9 @@ char32_t nextCodePoint(const unsigned char *&p, const unsigned char *end)
     return c;
 }
 
-bool isNameChar(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == ':';
-}
-
-// Elements that never nest in a parser's tree: void ones and those whose end tag is implied.
-bool nestsNot(const std::string &name)
-{
-    static const char *const names[] = {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta",
-                                        "source", "track", "wbr", "p", "li", "dt", "dd", "tr", "td", "th", "option",
-                                        "optgroup", "thead", "tbody", "tfoot", "rt", "rp", "colgroup", "caption",
-                                        "html", "head", "body"};
-    for (const char *n : names)
-        if (name == n)
-            return true;
-    return false;
-}
-
-// One pass over the markup: an estimate (from above) of how deep its elements nest, and its text.
-// Quadratic parser work on deep markup comes before any check of a tree could, so this reads tags only.
-struct MarkupScan {
-    int depth = 0;
-    std::string text;
+// Thrown out of litehtml's calls into the container when the work is no longer wanted.
+struct Cancelled {
 };
-
-MarkupScan scanMarkup(const std::string &html, bool wantText)
-{
-    MarkupScan scan;
-    int depth = 0;
-    const size_t n = html.size();
-    size_t i = 0;
-    auto skipPast = [&](const char *end) {
-        const size_t at = html.find(end, i);
-        i = at == std::string::npos ? n : at + std::strlen(end);
-    };
-    while (i < n) {
-        const char c = html[i];
-        if (c != '<') {
-            if (wantText)
-                scan.text += c;
-            ++i;
-            continue;
-        }
-        if (html.compare(i, 4, "<!--") == 0) {
-            i += 4;
-            skipPast("-->");
-            continue;
-        }
-        const bool closing = i + 1 < n && html[i + 1] == '/';
-        size_t j = i + (closing ? 2 : 1);
-        size_t nameEnd = j;
-        while (nameEnd < n && isNameChar(html[nameEnd]))
-            ++nameEnd;
-        if (nameEnd == j && !(i + 1 < n && html[i + 1] == '!')) {
-            if (wantText)
-                scan.text += "&lt;";
-            ++i;
-            continue;
-        }
-        std::string name = html.substr(j, nameEnd - j);
-        std::transform(name.begin(), name.end(), name.begin(), [](char ch) { return char(std::tolower(uchar(ch))); });
-        i = nameEnd;
-        skipPast(">");
-        if (name.empty())
-            continue; // <!DOCTYPE ...> and the like
-        if (closing) {
-            if (!nestsNot(name))
-                depth = std::max(0, depth - 1);
-            continue;
-        }
-        const bool selfClosed = i >= 2 && html[i - 2] == '/';
-        if (name == "script" || name == "style" || name == "textarea" || name == "title") {
-            skipPast(("</" + name).c_str());
-            skipPast(">");
-            continue;
-        }
-        if (!nestsNot(name) && !selfClosed)
-            scan.depth = std::max(scan.depth, ++depth);
-        if (wantText && (name == "br" || name == "p" || name == "li" || name == "div"))
-            scan.text += ' ';
-    }
-    return scan;
-}
 
 } // namespace
 
@@ -224,6 +145,7 @@ struct HtmlDocument::Impl : litehtml::document_container
     };
 
     HtmlDocument *owner = nullptr;
+    const std::atomic<bool> *cancel = nullptr;
     litehtml::document::ptr doc;
     std::vector<TextRun> drawn;          // every draw_text call, list markers included
     std::vector<int> drawnToRun;         // drawn index → reading-order run, -1 for markers
@@ -236,10 +158,17 @@ struct HtmlDocument::Impl : litehtml::document_container
     int layoutWidth = 0;
     static constexpr int kTall = 2048;
 
+    void checkCancel() const
+    {
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            throw Cancelled();
+    }
+
     // ---- fonts and text ----
     litehtml::uint_ptr create_font(const char *faceName, int size, int weight, litehtml::font_style italic,
                                    unsigned int decoration, litehtml::font_metrics *fm) override
     {
+        checkCancel();
         QStringList families;
         const QString faces = QString::fromUtf8(faceName ? faceName : "");
         for (QString face : faces.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
@@ -284,6 +213,7 @@ struct HtmlDocument::Impl : litehtml::document_container
 
     int text_width(const char *text, litehtml::uint_ptr hFont) override
     {
+        checkCancel();
         const int i = fontIndex(hFont);
         if (i < 0 || !text)
             return 0;
@@ -299,6 +229,7 @@ struct HtmlDocument::Impl : litehtml::document_container
     void draw_text(litehtml::uint_ptr, const char *text, litehtml::uint_ptr hFont, litehtml::web_color color,
                    const litehtml::position &pos) override
     {
+        checkCancel();
         const int i = fontIndex(hFont);
         if (i < 0 || !text)
             return;
@@ -479,6 +410,12 @@ HtmlDocument::HtmlDocument()
 
 HtmlDocument::~HtmlDocument() = default;
 
+void HtmlDocument::setCancelFlag(const std::atomic<bool> *cancel)
+{
+    m_cancel = cancel;
+    d->cancel = cancel;
+}
+
 QString HtmlDocument::styleSheet()
 {
     return QString::fromUtf8(kMasterCss);
@@ -499,13 +436,15 @@ void HtmlDocument::setHtml(const QString &html)
     m_width = m_height = 0;
     m_degraded = false;
 
-    std::string utf8 = html.toStdString();
-    // Only markup with many tags can be deeper than the limit.
-    if (std::count(utf8.begin(), utf8.end(), '<') > kMaxDepth && scanMarkup(utf8, false).depth > kMaxDepth) {
-        utf8 = "<p>" + scanMarkup(utf8, true).text + "</p>";
-        m_degraded = true;
+    const HtmlGate::Result gated = HtmlGate::pass(html.toStdString(), m_cancel);
+    m_degraded = gated.truncated;
+    if (gated.cancelled)
+        return;
+    try {
+        d->doc = litehtml::document::createFromUTF8(gated.html.c_str(), d.get(), &sharedContext());
+    } catch (const Cancelled &) {
+        d->doc.reset();
     }
-    d->doc = litehtml::document::createFromUTF8(utf8.c_str(), d.get(), &sharedContext());
 }
 
 bool HtmlDocument::isEmpty() const
@@ -518,12 +457,26 @@ int HtmlDocument::layout(int width)
     width = std::max(width, 1);
     if (!d->doc)
         setHtml(QString());
-    d->layoutWidth = width;
-    d->doc->media_changed();
-    d->doc->render(width);
     m_width = width;
-    m_height = std::max(0, d->doc->height());
-    record();
+    m_height = 0;
+    if (!d->doc)
+        return 0; // cancelled
+    d->layoutWidth = width;
+    try {
+        d->doc->media_changed();
+        d->doc->render(width);
+        m_height = std::max(0, d->doc->height());
+        record();
+    } catch (const Cancelled &) {
+        d->doc.reset();
+        d->commands.clear();
+        d->drawn.clear();
+        d->drawnToRun.clear();
+        d->byTop.clear();
+        d->tall.clear();
+        m_runs.clear();
+        m_height = 0;
+    }
     return m_height;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // An article's HTML laid out by litehtml and kept as a list of drawing commands, so painting a
 // strip of a long article touches only what lies in it, and selection works on the laid-out text.
+#include "html_gate.h"
 #include "mirelune_export.h"
 
 #include <QColor>
@@ -10,6 +11,7 @@
 #include <QRect>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -44,8 +46,10 @@ public:
     // The style sheet every article is laid out with (the renderer's defaults, then the article's).
     static QString styleSheet();
 
-    // Parses html (any bytes: malformed, unknown tags, deep nesting degrade instead of failing).
+    // Parses html (any bytes: markup over the renderer's budget is shown as its text, cut).
     void setHtml(const QString &html);
+    // Polled while parsing and laying out; once set, the work stops and leaves an empty document.
+    void setCancelFlag(const std::atomic<bool> *cancel);
     // Lays the document out at width; returns its height.
     int layout(int width);
     int width() const { return m_width; }
@@ -70,11 +74,10 @@ public:
 
     // Laid-out boxes of the elements a CSS selector finds (document coordinates), for measuring.
     QList<QRect> boxes(const QString &selector) const;
-    // Whether the depth guard replaced the markup by its text.
+    // Whether the markup was over the budget and its text is shown instead.
     bool degraded() const { return m_degraded; }
 
-    // Deeper markup than this is shown as plain text: litehtml recurses once per level.
-    static constexpr int kMaxDepth = 256;
+    static constexpr int kMaxDepth = HtmlGate::kMaxDepth;
 
     struct Impl;
 
@@ -87,4 +90,5 @@ private:
     int m_width = 0;
     int m_height = 0;
     bool m_degraded = false;
+    const std::atomic<bool> *m_cancel = nullptr;
 };

@@ -1,9 +1,11 @@
 #pragma once
-// An article's HTML as a Qt Quick item: laid out at the item's width, painted with QPainter in
-// strips (only those near the visible part exist), text selectable with the mouse and copyable.
+// An article's HTML as a Qt Quick item: parsed and laid out at the item's width on a worker
+// thread, painted with QPainter in strips (only those near the visible part exist), text
+// selectable with the mouse and copyable.
 #include "html_document.h"
 #include "mirelune_export.h"
 
+#include <QFutureWatcher>
 #include <QHash>
 #include <QQuickItem>
 #include <QQuickPaintedItem>
@@ -36,11 +38,14 @@ class MIRELUNE_EXPORT HtmlView : public QQuickItem
     Q_PROPERTY(QString selectedText READ selectedText NOTIFY selectionChanged)
     Q_PROPERTY(QString plainText READ plainText NOTIFY layoutChanged)
     Q_PROPERTY(int documentHeight READ documentHeight NOTIFY layoutChanged)
+    // A parse and layout is running; what is shown is the previous one (or nothing).
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
 
 public:
     static constexpr int kStripHeight = 512;
 
     explicit HtmlView(QQuickItem *parent = nullptr);
+    ~HtmlView() override;
 
     QString html() const { return m_html; }
     void setHtml(const QString &html);
@@ -50,9 +55,10 @@ public:
     void setVisibleHeight(qreal height);
     QString selectedText() const;
     QString plainText() const;
-    int documentHeight() const { return m_document.height(); }
+    int documentHeight() const { return m_document->height(); }
+    bool busy() const { return m_cancel != nullptr; }
 
-    const HtmlDocument &document() const { return m_document; }
+    const HtmlDocument &document() const { return *m_document; }
     HtmlDocument::Caret selectionStart() const { return m_anchor; }
     HtmlDocument::Caret selectionEnd() const { return m_cursor; }
     // Strips that exist now (tests and the benchmark look at them).
@@ -68,6 +74,7 @@ Q_SIGNALS:
     void visibleAreaChanged();
     void selectionChanged();
     void layoutChanged();
+    void busyChanged();
 
 protected:
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
@@ -79,13 +86,19 @@ protected:
 
 private:
     void relayout();
+    void startLayout(int width);
+    void cancelLayout();
+    void layoutDone();
     void updateStrips();
     void repaintStrips();
     void setSelection(HtmlDocument::Caret anchor, HtmlDocument::Caret cursor);
 
-    HtmlDocument m_document;
+    std::shared_ptr<const HtmlDocument> m_document;
     QString m_html;
     int m_laidOutWidth = -1;
+    int m_pendingWidth = -1;
+    std::shared_ptr<std::atomic<bool>> m_cancel; // of the running layout, null when none runs
+    QFutureWatcher<std::shared_ptr<const HtmlDocument>> m_layout;
     qreal m_visibleTop = 0;
     qreal m_visibleHeight = -1; // unknown: the whole item
     QHash<int, HtmlStrip *> m_strips;
