@@ -1,15 +1,19 @@
 // The article renderer: the style sheet's sizes and margins measured on laid-out documents,
-// the CJK face, links, alt text, selection and copy, and markup that must degrade, not crash.
+// the CJK face, links, alt text, selection and copy, markup that must degrade, not crash, and
+// hostile articles that must neither exhaust memory nor hold up the UI thread.
 #include "html_document.h"
 #include "html_view.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QQuickWindow>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -26,6 +30,26 @@ QRect box(const HtmlDocument &doc, const QString &selector, int index = 0)
     const QList<QRect> boxes = doc.boxes(selector);
     return boxes.value(index);
 }
+
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.value(1).toLongLong() * 4096;
+}
+
+QByteArray repeatedTo(const QByteArray &unit, int bytes)
+{
+    QByteArray out;
+    out.reserve(bytes + unit.size());
+    while (out.size() < bytes)
+        out += unit;
+    return out;
+}
+
+const QString kTruncated = QStringLiteral("内容过长，已截断显示");
 
 } // namespace
 
@@ -178,6 +202,7 @@ private Q_SLOTS:
         HtmlView view(window.contentItem());
         view.setWidth(360);
         view.setHtml(QStringLiteral("<h1>标题</h1><p>第一段文字，可以复制。</p>"));
+        QTRY_VERIFY(!view.busy());
         const qreal tall = view.implicitHeight();
         QVERIFY(tall > 0);
         QVERIFY(!view.copy()); // nothing selected yet
@@ -185,7 +210,7 @@ private Q_SLOTS:
         QVERIFY(view.copy());
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("标题\n第一段文字，可以复制。"));
         view.setWidth(100);
-        QVERIFY(view.implicitHeight() > tall);
+        QTRY_VERIFY(view.implicitHeight() > tall);
         for (HtmlStrip *strip : view.strips())
             QCOMPARE(strip->width(), 100.0);
     }
@@ -200,6 +225,7 @@ private Q_SLOTS:
         view.setWidth(360);
         view.setVisibleHeight(600);
         view.setHtml(html);
+        QTRY_VERIFY(!view.busy());
         const int total = view.documentHeight();
         QVERIFY(total > 20 * HtmlView::kStripHeight);
         QVERIFY(view.strips().size() <= 4);
@@ -245,7 +271,9 @@ private Q_SLOTS:
         while (big.size() < 1024 * 1024)
             big += "<h2>小节</h2><p>这是一篇很长的文章，<strong>重点</strong>和<a href=\"#\">链接</a>都有。</p>"
                    "<ul><li>一</li><li>二</li></ul>";
-        QTest::newRow("1 MB article") << big << false << "小节";
+        QTest::newRow("150 KB article") << big.left(150 * 1024) << false << "小节";
+        // Over the text budget: its text, from the start.
+        QTest::newRow("1 MB article") << big << true << "小节";
     }
 
     void badMarkupRendersOrDegrades()
@@ -266,6 +294,105 @@ private Q_SLOTS:
         QImage image(360, 400, QImage::Format_ARGB32);
         QPainter painter(&image);
         doc.paint(&painter, QRect(0, 0, 360, 400), doc.start(), doc.end());
+    }
+
+    // Each article through the view as the client shows it: laid out off the UI thread, which
+    // keeps ticking; memory and the longest tick are only generous safety bounds, not figures.
+    void hostileArticlesStayWithinBudget_data()
+    {
+        QTest::addColumn<QByteArray>("html");
+        QTest::addColumn<bool>("truncated");
+        QTest::addColumn<QString>("shows");
+
+        const QByteArray paragraph = "<p>农历生日每年对应的公历日期都不一样，所以我们会在每年自动计算。</p>";
+        QTest::newRow("ordinary article") << repeatedTo("<h2>小节</h2>" + paragraph + "<ul><li>一</li></ul>", 20000)
+                                          << false << "小节";
+        QTest::newRow("colspan 100000000") << QByteArray("<table><tr><td colspan=\"100000000\">格</td></tr></table>")
+                                           << false << "格";
+        QTest::newRow("colspan 2147483647") << QByteArray("<table><tr><td colspan=\"2147483647\">格</td></tr></table>")
+                                            << false << "格";
+        QTest::newRow("rowspan and col span huge")
+            << QByteArray("<table><colgroup span=99999999></colgroup><tr><td rowspan=\"99999999\">格</td>"
+                          "<td colspan=1000>二</td></tr><tr><td colspan=1000>三</td></tr></table>")
+            << false << "格";
+        QTest::newRow("many rows of wide cells")
+            << "<table>" + QByteArray("<tr><td colspan=1000>宽</td></tr>").repeated(500) + "</table>" << true << "宽";
+        QTest::newRow("stray end tags between divs") << QByteArray("<div></i>").repeated(20000) + "深处" << true << "深处";
+        QTest::newRow("self-closed divs") << QByteArray("<div/>").repeated(20000) + "深处" << true << "深处";
+        QTest::newRow("short comment opener") << "<!-->" + QByteArray("<div>").repeated(20000) + "深处" << true
+                                              << "深处";
+        QTest::newRow("4 MB of divs") << QByteArray("<div>").repeated(800000) << true << QString();
+        QTest::newRow("3.3 MB of paragraphs") << repeatedTo(paragraph, 3300000) << true << "农历生日";
+        QTest::newRow("100,000 table cells")
+            << "<table>" + repeatedTo("<tr>" + QByteArray("<td>格</td>").repeated(10) + "</tr>", 1100000) + "</table>"
+            << true << "格";
+        QTest::newRow("zero-width and combining flood")
+            << "<p>" + repeatedTo("a\xcc\x81\xe2\x80\x8b\xcc\x88\xe2\x80\x8d", 3000000) + "</p>" << true << "a";
+        QByteArray formatting;
+        for (int i = 0; i < 1000; ++i)
+            formatting += "<b id=" + QByteArray::number(i) + ">";
+        QTest::newRow("formatting elements reopened per paragraph") << formatting + repeatedTo("<p>x", 3000000) << true
+                                                                    << QString();
+        QTest::newRow("backtracking style sheet")
+            << "<style>.x div div div div div div div div div div div p{color:red}</style>"
+                   + QByteArray("<div>").repeated(250) + "<p>底</p>"
+            << false << "底";
+    }
+
+    void hostileArticlesStayWithinBudget()
+    {
+        QFETCH(QByteArray, html);
+        QFETCH(bool, truncated);
+        QFETCH(QString, shows);
+
+        QQuickWindow window;
+        HtmlView view(window.contentItem());
+        view.setWidth(360);
+        view.setVisibleHeight(800);
+        const qint64 before = residentBytes();
+        qint64 peak = before;
+        QElapsedTimer sinceTick;
+        qint64 longestTick = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longestTick = std::max(longestTick, sinceTick.restart());
+            peak = std::max(peak, residentBytes());
+        });
+        ticker.start(10);
+        sinceTick.start();
+        view.setHtml(QString::fromUtf8(html));
+        QTRY_VERIFY_WITH_TIMEOUT(!view.busy(), 60000);
+        longestTick = std::max(longestTick, sinceTick.elapsed());
+        peak = std::max(peak, residentBytes());
+
+        QCOMPARE(view.document().degraded(), truncated);
+        QCOMPARE(view.plainText().startsWith(kTruncated), truncated);
+        if (!shows.isEmpty())
+            QVERIFY2(view.plainText().contains(shows), qPrintable(view.plainText().left(200)));
+        QVERIFY2(peak - before < 300 * 1024 * 1024, qPrintable(QString::number((peak - before) >> 20)));
+        QVERIFY2(longestTick < 1000, qPrintable(QString::number(longestTick)));
+    }
+
+    // A newer article, and leaving the screen, stop the work of the one before.
+    void newerArticleOrLeavingCancelsTheLayout()
+    {
+        QQuickWindow window;
+        auto *view = new HtmlView(window.contentItem());
+        view->setWidth(360);
+        const QByteArray big = repeatedTo("<p>农历生日每年对应的公历日期都不一样。</p>", 150000);
+        view->setHtml(QString::fromUtf8(big));
+        QVERIFY(view->busy());
+        view->setHtml(QStringLiteral("<p>新的一篇</p>"));
+        QTRY_VERIFY(!view->busy());
+        QCOMPARE(view->plainText(), QStringLiteral("新的一篇"));
+        view->setHtml(QString::fromUtf8(big));
+        delete view; // the screen closes while the layout runs
+        auto *next = new HtmlView(window.contentItem());
+        next->setWidth(360);
+        next->setHtml(QStringLiteral("<p>下一篇</p>"));
+        QTRY_VERIFY(!next->busy());
+        QCOMPARE(next->plainText(), QStringLiteral("下一篇"));
+        delete next;
     }
 };
 

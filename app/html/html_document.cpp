@@ -243,6 +243,8 @@ struct HtmlDocument::Impl : litehtml::document_container
     int get_default_font_size() const override { return 16; }
     const char *get_default_font_name() const override { return kDefaultFace; }
 
+    static constexpr size_t kLongestWord = 256; // bytes
+
     void split_text(const char *text, const std::function<void(const char *)> &on_word,
                     const std::function<void(const char *)> &on_space) override
     {
@@ -265,7 +267,8 @@ struct HtmlDocument::Impl : litehtml::document_container
                 continue;
             }
             const bool cjk = isCjk(c);
-            if (!word.empty() && !isClosing(c) && (breakAllowed || cjk)) {
+            // A word longer than a line can be is cut, so no one run costs a frame to shape.
+            if (!word.empty() && ((!isClosing(c) && (breakAllowed || cjk)) || word.size() >= kLongestWord)) {
                 on_word(word.c_str());
                 word.clear();
             }

@@ -18,7 +18,7 @@ constexpr int kMaxColSpan = 1000; // as browsers clamp them
 constexpr int kMaxRowSpan = 65534;
 // The parser's own budget: memory of its tree, and time (it is quadratic in deep markup).
 constexpr size_t kParserMemory = size_t(96) << 20;
-constexpr int kParserMillis = 3000;
+constexpr int kParserMillis = 10000;
 
 // Shown above the text of an article over the budget.
 inline constexpr char kTruncatedNotice[] = "内容过长，已截断显示";
