@@ -95,6 +95,8 @@ int main(int argc, char **argv)
     view.setWidth(kWidth);
     view.setVisibleHeight(kViewport);
     view.setHtml(article(200 * 1024));
+    while (view.busy()) // laid out on the worker thread
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     std::vector<double> strips;
     for (int top = 0; top < view.documentHeight(); top += HtmlView::kStripHeight) {
         view.setVisibleTop(top);

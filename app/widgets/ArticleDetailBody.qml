@@ -7,10 +7,12 @@ import Mirelune.Html
 Item {
     id: body
     property ArticleDetailState detail
+    // The article is laid out on a worker thread: until its first layout, the loading figure.
+    readonly property bool layingOut: html.busy && html.documentHeight === 0
 
     StatusView {
         anchors.fill: parent
-        mode: body.detail.mode === "content" ? "" : body.detail.mode
+        mode: body.detail.mode === "content" ? (body.layingOut ? "loading" : "") : body.detail.mode
         figure: true
         loadingText: "正在加载内容..."
         errorTitle: "加载失败"
@@ -25,7 +27,7 @@ Item {
         id: flick
         objectName: "articleScroll"
         anchors.fill: parent
-        visible: body.detail.mode === "content"
+        visible: body.detail.mode === "content" && !body.layingOut
         contentWidth: width
         contentHeight: card.height + 32
         boundsBehavior: Flickable.StopAtBounds
