@@ -247,7 +247,7 @@ public:
             const GumboVector &children = f.node->v.element.children;
             if (f.next < children.length) {
                 const auto *child = static_cast<const GumboNode *>(children.data[f.next++]);
-                if (child->type == GUMBO_NODE_ELEMENT) {
+                if (child->type == GUMBO_NODE_ELEMENT || child->type == GUMBO_NODE_TEMPLATE) {
                     if (isDropped(child))
                         continue;
                     if (!enter(child, int(stack.size())))
@@ -334,7 +334,7 @@ private:
 
     bool text(const GumboNode *node)
     {
-        if (node->type == GUMBO_NODE_COMMENT)
+        if (node->type != GUMBO_NODE_TEXT && node->type != GUMBO_NODE_WHITESPACE && node->type != GUMBO_NODE_CDATA)
             return true;
         const GumboText &t = node->v.text;
         const size_t size = std::strlen(t.text);
