@@ -1,9 +1,9 @@
 # articles: screens and widgets of this area (append sources, QML files and resources).
 
-# The article renderer (litehtml, and gumbo under it) is a QML module of its own beside the
-# library, imported only by the article body: the engine loads its plugin at the first article,
-# so no other start maps or relocates them. Tests and benchmarks of the renderer link
-# mirelune_html itself.
+# The article renderer (litehtml, and gumbo, which parses for litehtml and for the renderer's
+# gate) is a QML module of its own beside the library, imported only by the article body: the
+# engine loads its plugin at the first article, so no other start maps or relocates them. Tests
+# and benchmarks of the renderer link mirelune_html itself.
 # litehtml and gumbo are linked in from their static archives, their symbols hidden: loaded late
 # as shared libraries, each of litehtml's 3,500 symbol references would be looked up through every
 # library of the start before its own.
