@@ -211,8 +211,8 @@ void AccountStore::grantAdmin(const std::string &phone) {
     tx.commit();
 }
 
-CodeStore::Issued CodeStore::issue(const std::string &phone, const std::string &client, const std::string &digest,
-                                   int64_t now, const Rules &rules) {
+CodeStore::Issued CodeStore::issue(const std::string &phone, const std::string &client, const std::string &network,
+                                   const std::string &digest, int64_t now, const Rules &rules) {
     Tx tx(c_);
     c_.prepare("DELETE FROM sms_sends WHERE sent_at<?").bind(now - kDay).exec();
     if (count(c_, "SELECT COUNT(*) FROM sms_sends WHERE phone=? AND sent_at>?", phone, now - rules.resendGap) > 0)
@@ -221,14 +221,20 @@ CodeStore::Issued CodeStore::issue(const std::string &phone, const std::string &
         return Issued::NumberHourly;
     if (count(c_, "SELECT COUNT(*) FROM sms_sends WHERE phone=? AND sent_at>?", phone, now - kDay) >= rules.perNumberDay)
         return Issued::NumberDaily;
-    if (count(c_, "SELECT COUNT(*) FROM sms_sends WHERE client=? AND sent_at>?", client, now - 60) >= rules.perClientMinute)
+    // A handful of addresses, or one network's, must not spend the budget all numbers share.
+    if (count(c_, "SELECT COUNT(*) FROM sms_sends WHERE client=? AND sent_at>?", client, now - 60) >= rules.perClientMinute ||
+        count(c_, "SELECT COUNT(*) FROM sms_sends WHERE client=? AND sent_at>?", client, now - kDay) >= rules.perClientDay ||
+        count(c_, "SELECT COUNT(*) FROM sms_sends WHERE network=? AND sent_at>?", network, now - 60) >= rules.perNetworkMinute ||
+        count(c_, "SELECT COUNT(*) FROM sms_sends WHERE network=? AND sent_at>?", network, now - kDay) >= rules.perNetworkDay)
         return Issued::ClientBusy;
     {
         auto s = c_.prepare("SELECT COUNT(*) FROM sms_sends WHERE sent_at>?");
         s.bind(now - 60);
         if (s.step() && s.i64(0) >= rules.perMinute) return Issued::AllBusy;
     }
-    c_.prepare("INSERT INTO sms_sends(phone, client, sent_at) VALUES(?,?,?)").bind(phone).bind(client).bind(now).exec();
+    c_.prepare("INSERT INTO sms_sends(phone, client, network, sent_at) VALUES(?,?,?,?)")
+        .bind(phone).bind(client).bind(network).bind(now)
+        .exec();
     c_.prepare("INSERT INTO sms_codes(phone, code_hash, sent_at, expires_at, attempts) VALUES(?,?,?,?,0) "
                "ON CONFLICT(phone) DO UPDATE SET code_hash=excluded.code_hash, sent_at=excluded.sent_at, "
                "expires_at=excluded.expires_at, attempts=0")
@@ -241,11 +247,10 @@ CodeStore::Issued CodeStore::issue(const std::string &phone, const std::string &
 CodeStore::Checked CodeStore::consume(const std::string &phone, const std::string &digest, int64_t now,
                                       const Rules &rules) {
     Tx tx(c_);
-    c_.prepare("DELETE FROM code_failures WHERE failed_at<?").bind(now - 30 * kDay).exec();
+    // Nothing older than a day counts: guessing never keeps the owner out longer than that.
+    c_.prepare("DELETE FROM code_failures WHERE failed_at<=?").bind(now - kDay).exec();
     if (count(c_, "SELECT COUNT(*) FROM code_failures WHERE phone=? AND failed_at>?", phone, now - kDay) >=
-            rules.failuresPerDay ||
-        count(c_, "SELECT COUNT(*) FROM code_failures WHERE phone=? AND failed_at>?", phone, now - 30 * kDay) >=
-            rules.failuresPer30Days) {
+        rules.failuresPerDay) {
         tx.commit();
         return Checked::Locked;
     }

@@ -88,15 +88,19 @@ public:
         int perNumberHour = 5;    // codes sent to one number
         int perNumberDay = 10;
         int perClientMinute = 10; // codes one client address asks for
-        int perMinute = 60;       // codes sent altogether
-        int failuresPerDay = 10;  // wrong tries against one number, whatever the code
-        int failuresPer30Days = 20;
+        int perClientDay = 50;
+        int perNetworkMinute = 30; // codes its /24 or /64 asks for
+        int perNetworkDay = 300;
+        int perMinute = 600;      // codes sent altogether
+        // Wrong tries against one number, whatever the code; then it is locked until the oldest
+        // of them is a day old.
+        int failuresPerDay = 10;
     };
     enum class Issued { Ok, TooSoon, NumberHourly, NumberDaily, ClientBusy, AllBusy };
     // Stores the digest of a new code for the number, unless a limit says no. Sends are counted
     // in their own table, so no limit ends with the code it counted.
-    Issued issue(const std::string &phone, const std::string &client, const std::string &digest, int64_t now,
-                 const Rules &rules);
+    Issued issue(const std::string &phone, const std::string &client, const std::string &network,
+                 const std::string &digest, int64_t now, const Rules &rules);
 
     enum class Checked { Ok, Wrong, Missing, Locked };
     // Compares and spends: a match deletes the code, a miss counts against the code and the number.

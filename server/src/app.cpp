@@ -64,6 +64,8 @@ ConnectionLimits limitsFrom(const Config &cfg) {
     ConnectionLimits l;
     l.workers = cfg.threads > 0 ? cfg.threads : std::max(16, 4 * int(std::thread::hardware_concurrency()));
     l.maxConnections = cfg.maxConnections;
+    l.maxPerClient = cfg.maxConnectionsPerClient;
+    l.trustedProxies = cfg.trustedProxies;
     l.idleMs = cfg.keepAliveIdleMs;
     l.headMs = cfg.headTimeoutMs;
     l.bodyMs = cfg.bodyTimeoutMs;

@@ -51,6 +51,7 @@ struct Config {
     int bodyTimeoutMs = 10000;       // a request's first byte to the end of its body
     int maxRequestsPerConnection = 100;
     int maxConnections = 900;
+    int maxConnectionsPerClient = 64; // a trusted proxy's are counted by the X-Real-IP it sets
     int dispatchIntervalSec = 30;
     bool dispatchLoop = true;
     int claimLeaseSec = 120;         // how long an instance holds the due reminders it took
@@ -60,9 +61,11 @@ struct Config {
     int smsPerNumberHour = 5;
     int smsPerNumberDay = 10;
     int smsPerClientMinute = 10;
-    int smsPerMinute = 60;
+    int smsPerClientDay = 50;
+    int smsPerNetworkMinute = 30;    // a /24 or /64
+    int smsPerNetworkDay = 300;
+    int smsPerMinute = 600;          // all codes sent: size it for the deployment and its SMS account
     int codeFailuresPerDay = 10;
-    int codeFailuresPer30Days = 20;
     int loginMaxFailures = 5;
     int loginLockSeconds = 900;
 };

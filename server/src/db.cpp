@@ -299,6 +299,11 @@ ALTER TABLE users ADD COLUMN kept_version INTEGER;
 CREATE INDEX events_month ON events(user_id, lunar, month);
 CREATE INDEX events_repeat ON events(user_id, repeat_type);
 )SQL",
+    // Codes asked for per network (/24, /64), besides per address.
+    R"SQL(
+ALTER TABLE sms_sends ADD COLUMN network TEXT NOT NULL DEFAULT '';
+CREATE INDEX sms_sends_network ON sms_sends(network, sent_at);
+)SQL",
 };
 } // namespace
 

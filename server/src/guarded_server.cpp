@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <unordered_map>
 
@@ -26,8 +27,12 @@ struct GuardedServer::Conn {
     bool headDone = false;
     bool closeAfter = false; // answer this request, then close
     Clk::time_point since;   // idle since, or the request's first byte
+    Clk::time_point headAt;  // the end of the current request's head arrived
+    size_t bodyAt = 0;       // where its body starts in buf
     std::string remoteIp, localIp;
     int remotePort = 0, localPort = 0;
+    bool viaProxy = false;
+    std::string countedFor; // the client address this connection counts for, if any
 };
 
 namespace {
@@ -80,8 +85,75 @@ void refuse(int fd, int status, const char *reason, const std::string &message) 
     (void)!::send(fd, out.data(), out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
+bool iequals(const std::string &a, const char *b) {
+    const size_t n = std::strlen(b);
+    return a.size() == n && iequalsPrefix(a, 0, b);
+}
+
+std::string trimmed(const std::string &s, size_t from, size_t to) {
+    while (from < to && (s[from] == ' ' || s[from] == '\t')) ++from;
+    while (to > from && (s[to - 1] == ' ' || s[to - 1] == '\t')) --to;
+    return s.substr(from, to - from);
+}
+
+// What the guard needs from a complete head (up to `end`, the start of its empty line).
+struct Head {
+    int lengths = 0, codings = 0;
+    std::string length, coding, realIp;
+    size_t expectAt = std::string::npos, expectEnd = 0; // an "Expect: 100-continue" line
+};
+
+Head readHead(const std::string &b, size_t end) {
+    Head h;
+    for (size_t at = b.find("\r\n") + 2; at < end;) {
+        const size_t eol = b.find("\r\n", at);
+        const size_t colon = b.find(':', at);
+        if (colon < eol) {
+            const std::string name = trimmed(b, at, colon), value = trimmed(b, colon + 1, eol);
+            if (iequals(name, "content-length")) ++h.lengths, h.length = value;
+            else if (iequals(name, "transfer-encoding")) ++h.codings, h.coding = value;
+            else if (iequals(name, "x-real-ip")) h.realIp = value;
+            else if (iequals(name, "expect") && iequals(value, "100-continue")) h.expectAt = at, h.expectEnd = eol + 2;
+        }
+        at = eol + 2;
+    }
+    return h;
+}
+
+enum class Chunks { Partial, Done, Bad, TooLarge };
+
+// Walks a chunked body from `at`. httplib takes neither trailers nor more than maxBody decoded bytes.
+Chunks chunkedBody(const std::string &b, size_t at, size_t maxBody) {
+    size_t total = 0;
+    for (;;) {
+        const size_t eol = b.find("\r\n", at);
+        if (eol == std::string::npos) return b.size() - at > 256 ? Chunks::Bad : Chunks::Partial;
+        size_t p = at, size = 0, digits = 0;
+        for (; p < eol && std::isxdigit(static_cast<unsigned char>(b[p])); ++p) {
+            if (++digits > 8) return Chunks::Bad;
+            const char ch = char(std::tolower(static_cast<unsigned char>(b[p])));
+            size = size * 16 + size_t(ch <= '9' ? ch - '0' : ch - 'a' + 10);
+        }
+        while (p < eol && (b[p] == ' ' || b[p] == '\t')) ++p;
+        if (!digits || (p < eol && b[p] != ';')) return Chunks::Bad;
+        total += size;
+        if (total > maxBody) return Chunks::TooLarge;
+        at = eol + 2;
+        if (size == 0) {
+            if (b.size() < at + 2) return Chunks::Partial;
+            return b.compare(at, 2, "\r\n") == 0 ? Chunks::Done : Chunks::Bad;
+        }
+        if (b.size() < at + size + 2) return Chunks::Partial;
+        if (b.compare(at + size, 2, "\r\n") != 0) return Chunks::Bad;
+        at += size + 2;
+    }
+}
+
+// Chunk lines may take this much beside the data before the body counts as too large.
+size_t encodedMax(size_t maxBody) { return 2 * maxBody + 16 * 1024; }
+
 // What a buffered request still needs before a worker may take it.
-enum class Ready { Wait, Go, TooLarge };
+enum class Ready { Wait, Go, TooLarge, BadFraming, BodyTooLarge };
 
 Ready examine(GuardedServer::Conn &c, const ConnectionLimits &lim, size_t maxBody) {
     // Empty lines between requests are allowed before a request line.
@@ -95,23 +167,58 @@ Ready examine(GuardedServer::Conn &c, const ConnectionLimits &lim, size_t maxBod
     // Request line, header lines, empty line.
     if (headLen > lim.maxHeadBytes || lines > size_t(lim.maxHeaderLines) + 2) return Ready::TooLarge;
     if (end == std::string::npos) return Ready::Wait;
+    if (!c.headDone) c.headAt = Clk::now();
     c.headDone = true;
-    // The body: wait for a declared length the parser will accept; anything else is the parser's to judge.
-    for (size_t at = c.buf.find("\r\n") + 2; at < end; at = c.buf.find("\r\n", at) + 2) {
-        // Chunked bodies, and clients that wait for "100 Continue", are read by the worker within its deadline.
-        if (iequalsPrefix(c.buf, at, "transfer-encoding:") || iequalsPrefix(c.buf, at, "expect:")) return Ready::Go;
-        if (!iequalsPrefix(c.buf, at, "content-length:")) continue;
-        size_t p = at + 15;
-        while (p < end && (c.buf[p] == ' ' || c.buf[p] == '\t')) ++p;
-        size_t len = 0, digits = 0;
-        while (p < end && c.buf[p] >= '0' && c.buf[p] <= '9' && digits < 12) len = len * 10 + size_t(c.buf[p++] - '0'), ++digits;
-        if (!digits || len > maxBody) {
-            c.closeAfter = true; // the rest of the body is never read
+    c.bodyAt = end + 4;
+    // The whole body is read here, so a worker never waits for one. Framing the parser could read
+    // another way than a proxy in front (both a length and chunks, two lengths, a length that is
+    // no number) is refused before anything reads it.
+    const Head h = readHead(c.buf, end);
+    if (h.lengths + h.codings > 1) return Ready::BadFraming;
+    Ready ready = Ready::Go;
+    if (h.lengths) {
+        if (h.length.empty() || h.length.size() > 12 || h.length.find_first_not_of("0123456789") != std::string::npos)
+            return Ready::BadFraming;
+        const size_t len = std::stoull(h.length);
+        if (len > maxBody) {
+            c.closeAfter = true; // the parser answers 413; the rest of the body is never read
             return Ready::Go;
         }
-        return c.buf.size() >= end + 4 + len ? Ready::Go : Ready::Wait;
+        if (c.buf.size() < c.bodyAt + len) ready = Ready::Wait;
+    } else if (h.codings) {
+        if (!iequals(h.coding, "chunked")) return Ready::BadFraming;
+        switch (chunkedBody(c.buf, c.bodyAt, maxBody)) {
+        case Chunks::Done:
+            break;
+        case Chunks::Partial:
+            if (c.buf.size() - c.bodyAt > encodedMax(maxBody)) return Ready::BodyTooLarge;
+            ready = Ready::Wait;
+            break;
+        case Chunks::Bad:
+            return Ready::BadFraming;
+        case Chunks::TooLarge:
+            return Ready::BodyTooLarge;
+        }
     }
-    return Ready::Go;
+    if (h.expectAt != std::string::npos) {
+        // The guard answers the expectation itself; the parser must not send a second "100 Continue".
+        if (ready == Ready::Wait) {
+            static const char cont[] = "HTTP/1.1 100 Continue\r\n\r\n";
+            (void)!::send(c.fd, cont, sizeof(cont) - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        }
+        c.buf.erase(h.expectAt, h.expectEnd - h.expectAt);
+        c.bodyAt -= h.expectEnd - h.expectAt;
+    }
+    return ready;
+}
+
+// X-Real-IP as a trusted proxy sets it; empty when it is no address.
+std::string realIpOf(const GuardedServer::Conn &c) {
+    const size_t end = c.buf.find("\r\n\r\n");
+    if (end == std::string::npos) return {};
+    std::string ip = readHead(c.buf, end).realIp;
+    if (ip.empty() || ip.size() > 45 || ip.find_first_not_of("0123456789abcdefABCDEF.:") != std::string::npos) return {};
+    return ip;
 }
 
 // The parser's view of one connection: the buffered bytes first, then the socket, each within a deadline.
@@ -263,8 +370,47 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
     ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
     addressOf(sock, true, c->remoteIp, c->remotePort);
     addressOf(sock, false, c->localIp, c->localPort);
+    const auto &proxies = limits_.trustedProxies;
+    c->viaProxy = std::find(proxies.begin(), proxies.end(), c->remoteIp) != proxies.end();
+    if (!c->viaProxy && !countFor(*c, c->remoteIp)) {
+        refuse(sock, 429, "Too Many Requests", "请求过于频繁，请稍后再试");
+        closeConn(std::move(c));
+        return false;
+    }
     toReception(std::move(c));
     return true;
+}
+
+bool GuardedServer::countFor(Conn &c, const std::string &client) {
+    std::lock_guard lk(clientsMu_);
+    if (c.countedFor == client) return true;
+    auto it = perClient_.try_emplace(client, 0).first;
+    if (it->second >= limits_.maxPerClient) return false;
+    ++it->second;
+    if (!c.countedFor.empty()) {
+        auto old = perClient_.find(c.countedFor);
+        if (old != perClient_.end() && --old->second <= 0) perClient_.erase(old);
+    }
+    c.countedFor = client;
+    return true;
+}
+
+void GuardedServer::uncount(Conn &c) {
+    if (c.countedFor.empty()) return;
+    std::lock_guard lk(clientsMu_);
+    auto it = perClient_.find(c.countedFor);
+    if (it != perClient_.end() && --it->second <= 0) perClient_.erase(it);
+    c.countedFor.clear();
+}
+
+bool GuardedServer::countForRequest(Conn &c) {
+    if (!c.viaProxy) return true;
+    const std::string client = realIpOf(c);
+    if (client.empty()) {
+        uncount(c); // the proxy's own requests are exempt
+        return true;
+    }
+    return countFor(c, client);
 }
 
 void GuardedServer::toReception(std::unique_ptr<Conn> c) {
@@ -279,6 +425,7 @@ void GuardedServer::toReception(std::unique_ptr<Conn> c) {
 
 void GuardedServer::closeConn(std::unique_ptr<Conn> c) {
     if (!c) return;
+    uncount(*c);
     ::shutdown(c->fd, SHUT_RDWR);
     ::close(c->fd);
     --open_;
@@ -310,8 +457,21 @@ void GuardedServer::receptionLoop() {
             refuse(fd, 431, "Request Header Fields Too Large", "请求头过大");
             drop(fd);
             return true;
+        case Ready::BadFraming:
+            refuse(fd, 400, "Bad Request", "请求格式错误");
+            drop(fd);
+            return true;
+        case Ready::BodyTooLarge:
+            refuse(fd, 413, "Payload Too Large", "请求体过大");
+            drop(fd);
+            return true;
         case Ready::Go:
             break;
+        }
+        if (!countForRequest(c)) {
+            refuse(fd, 429, "Too Many Requests", "请求过于频繁，请稍后再试");
+            drop(fd);
+            return true;
         }
         epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
         {
@@ -338,8 +498,8 @@ void GuardedServer::receptionLoop() {
             Conn &c = *it->second;
             bool closed = false;
             char chunk[8192];
-            // Read no more than one head and one accepted body can hold.
-            while (c.buf.size() < limits_.maxHeadBytes + maxBody + 1) {
+            // Read no more than one head and one accepted body (chunked, at its longest) can hold.
+            while (c.buf.size() < limits_.maxHeadBytes + encodedMax(maxBody) + 1) {
                 const ssize_t r = ::recv(fd, chunk, sizeof(chunk), 0);
                 if (r > 0) {
                     c.buf.append(chunk, size_t(r));
@@ -379,6 +539,13 @@ void GuardedServer::receptionLoop() {
             const auto age = std::chrono::duration_cast<std::chrono::milliseconds>(now - c->since).count();
             if (!c->started && age > limits_.idleMs) idle.push_back(fd);
             else if (c->started && age > (c->headDone ? limits_.bodyMs : limits_.headMs)) late.push_back(fd);
+            else if (c->headDone) {
+                // A body dripped in just fast enough for the time limit still ends early.
+                const auto bodyAge = std::chrono::duration_cast<std::chrono::milliseconds>(now - c->headAt).count();
+                const size_t got = c->buf.size() - std::min(c->buf.size(), c->bodyAt);
+                if (bodyAge > 2000 && got * 1000 < size_t(limits_.minBodyRate) * size_t(bodyAge - 2000))
+                    late.push_back(fd);
+            }
         }
         for (int fd : idle) drop(fd);
         for (int fd : late) {
@@ -439,7 +606,7 @@ bool GuardedServer::nextRequestFollows(Conn &c) {
             const ssize_t r = ::recv(c.fd, chunk, sizeof(chunk), 0);
             if (r > 0) {
                 c.buf.append(chunk, size_t(r));
-                if (c.buf.size() > limits_.maxHeadBytes + payload_max_length_) break;
+                if (c.buf.size() > limits_.maxHeadBytes + encodedMax(payload_max_length_)) break;
                 continue;
             }
             if (r < 0 && errno == EINTR) continue;
@@ -448,7 +615,7 @@ bool GuardedServer::nextRequestFollows(Conn &c) {
     }
     c.since = Clk::now();
     c.started = !c.buf.empty();
-    return examine(c, limits_, payload_max_length_) == Ready::Go;
+    return examine(c, limits_, payload_max_length_) == Ready::Go && countForRequest(c);
 }
 
 } // namespace mirelune

@@ -27,6 +27,10 @@ const char *kHelp = R"(Usage: mirelune-server --data DIR [options]
   --trusted-proxy ADDR     a proxy in front (e.g. 127.0.0.1 for nginx on this machine) whose
                            X-Real-IP header names the client for per-client limits (repeatable)
   --max-body BYTES         largest accepted request body (default 65536)
+  --max-connections-per-client N
+                           connections one client address may hold open (default 64; a trusted
+                           proxy's are counted by the X-Real-IP it sets)
+  --sms-per-minute N       SMS codes sent per minute altogether, all clients together (default 600)
   --threads N              requests handled at once per listener (default: four per core, at least 16)
   --dispatch-interval SEC  reminder loop period (default 30)
   --no-dispatch            do not run the reminder loop
@@ -105,6 +109,8 @@ int main(int argc, char **argv) {
         else if (a == "--admin-phone") cfg.adminPhones.push_back(value());
         else if (a == "--trusted-proxy") cfg.trustedProxies.push_back(value());
         else if (a == "--max-body") cfg.maxBodyBytes = size_t(number(1024, 16L << 20));
+        else if (a == "--max-connections-per-client") cfg.maxConnectionsPerClient = int(number(1, 100000));
+        else if (a == "--sms-per-minute") cfg.smsPerMinute = int(number(1, 1000000));
         else if (a == "--threads") cfg.threads = int(number(1, 1024));
         else if (a == "--dispatch-interval") cfg.dispatchIntervalSec = int(number(1, 3600));
         else if (a == "--no-dispatch") cfg.dispatchLoop = false;

@@ -3,6 +3,9 @@
 #include "routes.h"
 #include "security.h"
 
+#include <arpa/inet.h>
+
+#include <cstring>
 
 namespace mirelune {
 
@@ -53,6 +56,38 @@ bool validEmail(const std::string &e) {
 
 std::string newSession() { return security::randomHex(12); }
 
+// A slot at the password-hash gate, or 429 at once: a request never waits for one.
+security::HashTurn hashTurn(const char *busyMessage) {
+    auto turn = security::HashTurn::tryTake();
+    if (!turn) throw HttpError(429, busyMessage);
+    return std::move(*turn);
+}
+
+constexpr const char *kBusy = "请求过于频繁，请稍后再试";
+
+// The network an address belongs to for the SMS caps: its /24 (IPv4) or /64 (IPv6).
+std::string networkOf(const std::string &address) {
+    in6_addr v6{};
+    in_addr v4{};
+    char out[INET6_ADDRSTRLEN] = {};
+    if (inet_pton(AF_INET, address.c_str(), &v4) == 1) {
+        v4.s_addr &= htonl(0xFFFFFF00u);
+        inet_ntop(AF_INET, &v4, out, sizeof(out));
+        return std::string(out) + "/24";
+    }
+    if (inet_pton(AF_INET6, address.c_str(), &v6) == 1) {
+        if (IN6_IS_ADDR_V4MAPPED(&v6)) {
+            std::memcpy(&v4, v6.s6_addr + 12, 4);
+            inet_ntop(AF_INET, &v4, out, sizeof(out));
+            return networkOf(out);
+        }
+        std::memset(v6.s6_addr + 8, 0, 8);
+        inet_ntop(AF_INET6, &v6, out, sizeof(out));
+        return std::string(out) + "/64";
+    }
+    return address;
+}
+
 struct AuthRoutes {
     RouteContext &ctx;
 
@@ -67,9 +102,11 @@ struct AuthRoutes {
         r.perNumberHour = cfg.smsPerNumberHour;
         r.perNumberDay = cfg.smsPerNumberDay;
         r.perClientMinute = cfg.smsPerClientMinute;
+        r.perClientDay = cfg.smsPerClientDay;
+        r.perNetworkMinute = cfg.smsPerNetworkMinute;
+        r.perNetworkDay = cfg.smsPerNetworkDay;
         r.perMinute = cfg.smsPerMinute;
         r.failuresPerDay = cfg.codeFailuresPerDay;
-        r.failuresPer30Days = cfg.codeFailuresPer30Days;
         return r;
     }
 
@@ -98,7 +135,8 @@ struct AuthRoutes {
         if (!matchesPhone(phone)) throw HttpError(400, "请输入有效的手机号");
         auto c = ctx.app.db().acquire();
         const std::string code = security::randomDigits(6);
-        switch (CodeStore(*c).issue(phone, ctx.clientAddress(req), digest(phone, code), ctx.now(), codeRules())) {
+        const std::string client = ctx.clientAddress(req);
+        switch (CodeStore(*c).issue(phone, client, networkOf(client), digest(phone, code), ctx.now(), codeRules())) {
         case CodeStore::Issued::Ok:
             break;
         case CodeStore::Issued::TooSoon:
@@ -108,7 +146,7 @@ struct AuthRoutes {
         case CodeStore::Issued::NumberDaily:
             throw HttpError(429, "该手机号今日获取验证码次数已达上限，请明天再试");
         case CodeStore::Issued::ClientBusy:
-            throw HttpError(429, "请求过于频繁，请稍后再试");
+            throw HttpError(429, kBusy);
         case CodeStore::Issued::AllBusy:
             throw HttpError(429, "短信服务繁忙，请稍后再试");
         }
@@ -127,9 +165,11 @@ struct AuthRoutes {
         checkNewPassword(password);
         if (!matchesPhone(phone)) throw HttpError(400, "请输入有效的手机号");
         if (!allDigits(code, 6)) throw HttpError(400, "请输入6位数字验证码");
+        // The turn comes first: a busy gate must not cost the caller their code.
+        const auto turn = hashTurn(kBusy);
         auto c = ctx.app.db().acquire();
         consumeCode(*c, phone, code);
-        const std::string hash = security::hashPassword(password);
+        const std::string hash = security::hashPassword(turn, password);
         bool admin = false;
         for (const auto &p : ctx.app.config().adminPhones) admin = admin || p == phone;
         auto r = AccountStore(*c).create(username, phone, hash, admin, ctx.now());
@@ -146,11 +186,13 @@ struct AuthRoutes {
         if (name.empty() || password.empty()) throw HttpError(400, "用户名和密码不能为空");
         if (utf8Length(name) > 50 || utf8Length(password) > 50) throw HttpError(400, "用户名或密码过长");
         const auto &cfg = ctx.app.config();
+        // Taken before the name is looked up: known and unknown names pass the same gate alike.
+        const auto turn = hashTurn("登录请求过多，请稍后再试");
         auto c = ctx.app.db().acquire();
         AccountStore accounts(*c);
         auto cred = accounts.forSignIn(name);
         if (!cred) {
-            security::dummyVerify(password);
+            security::dummyVerify(turn, password);
             throw HttpError(401, "用户名或密码错误");
         }
         // The try is counted before the slow check, so parallel tries cannot all slip under the limit.
@@ -164,7 +206,7 @@ struct AuthRoutes {
         }
         bool ok = false;
         try {
-            ok = security::verifyPassword(cred->passwordHash, password);
+            ok = security::verifyPassword(turn, cred->passwordHash, password);
         } catch (...) {
             accounts.finishSignIn(cred->account.id, false);
             throw;
@@ -207,9 +249,11 @@ struct AuthRoutes {
         if (!matchesPhone(phone)) throw HttpError(400, "请输入有效的手机号");
         if (!allDigits(code, 6)) throw HttpError(400, "请输入6位数字验证码");
         checkNewPassword(password);
+        const auto turn = hashTurn(kBusy);
         auto c = ctx.app.db().acquire();
         consumeCode(*c, phone, code);
-        const bool known = AccountStore(*c).resetPassword(phone, security::hashPassword(password), ctx.now()).has_value();
+        const bool known =
+            AccountStore(*c).resetPassword(phone, security::hashPassword(turn, password), ctx.now()).has_value();
         ctx.app.sessions().invalidateAll();
         if (!known) throw HttpError(404, "该手机号未注册");
         replyMessage(res, 200, "密码重置成功");
@@ -232,12 +276,13 @@ struct AuthRoutes {
         if (oldPw || newPw) {
             if (!oldPw || !newPw) throw HttpError(400, "请输入原密码和新密码");
             checkNewPassword(*newPw);
+            const auto turn = hashTurn(kBusy);
             auto hash = accounts.passwordHash(u.id);
-            if (!hash || !security::verifyPassword(*hash, *oldPw)) throw HttpError(400, "原密码错误");
+            if (!hash || !security::verifyPassword(turn, *hash, *oldPw)) throw HttpError(400, "原密码错误");
             // Every other session of the account ends; the one that made the change goes on.
             std::string session = caller.claims.session;
             if (session.empty()) session = newSession(); // a token from before sessions had ids: none is kept
-            accounts.changePassword(u.id, security::hashPassword(*newPw), session, caller.claims.tokenVersion, ctx.now());
+            accounts.changePassword(u.id, security::hashPassword(turn, *newPw), session, caller.claims.tokenVersion, ctx.now());
             ctx.app.sessions().invalidateAll();
             message = "密码修改成功";
         }

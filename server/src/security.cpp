@@ -25,17 +25,7 @@ std::counting_semaphore<64> &hashGate() {
     return gate;
 }
 
-struct HashSlot {
-    HashSlot() { hashGate().acquire(); }
-    ~HashSlot() { hashGate().release(); }
-    HashSlot(const HashSlot &) = delete;
-    HashSlot &operator=(const HashSlot &) = delete;
-};
-
-} // namespace
-
-std::string hashPassword(const std::string &password) {
-    HashSlot slot;
+std::string hashNow(const std::string &password) {
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                           crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
@@ -43,14 +33,32 @@ std::string hashPassword(const std::string &password) {
     return out;
 }
 
-bool verifyPassword(const std::string &hash, const std::string &password) {
-    HashSlot slot;
+} // namespace
+
+std::optional<HashTurn> HashTurn::tryTake() {
+    if (!hashGate().try_acquire()) return std::nullopt;
+    return HashTurn();
+}
+
+HashTurn HashTurn::wait() {
+    hashGate().acquire();
+    return HashTurn();
+}
+
+HashTurn::~HashTurn() {
+    if (held_) hashGate().release();
+}
+
+std::string hashPassword(const HashTurn &, const std::string &password) { return hashNow(password); }
+
+bool verifyPassword(const HashTurn &, const std::string &hash, const std::string &password) {
     return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 
-void dummyVerify(const std::string &password) {
-    static const std::string dummy = hashPassword("mirelune-dummy-password-1");
-    (void)verifyPassword(dummy, password);
+void dummyVerify(const HashTurn &turn, const std::string &password) {
+    // Made once, by the first unknown name, within that caller's turn.
+    static const std::string dummy = hashNow("mirelune-dummy-password-1");
+    (void)verifyPassword(turn, dummy, password);
 }
 
 std::string randomHex(size_t bytes) {

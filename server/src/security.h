@@ -12,13 +12,26 @@ namespace mirelune::security {
 
 void init(); // libsodium start-up; call once before anything else here
 
-// Each hash or check takes 64 MiB for its duration; at most hashSlots() of them run at once
-// (half the cores, at most 4), the others wait.
+// Each hash or check takes 64 MiB and a core for its duration; at most hashSlots() of them run at
+// once (half the cores, at most 4). A turn is one of those slots: requests take one without waiting
+// (a request worker must never queue behind the gate), start-up work may wait for one.
 int hashSlots();
-std::string hashPassword(const std::string &password);
-bool verifyPassword(const std::string &hash, const std::string &password);
-// Spends about as long as a real verification, so unknown accounts answer as slowly as known ones.
-void dummyVerify(const std::string &password);
+class HashTurn {
+public:
+    static std::optional<HashTurn> tryTake(); // none while every slot is busy
+    static HashTurn wait();
+    HashTurn(HashTurn &&o) noexcept : held_(o.held_) { o.held_ = false; }
+    HashTurn &operator=(HashTurn &&) = delete;
+    ~HashTurn();
+
+private:
+    HashTurn() = default;
+    bool held_ = true;
+};
+std::string hashPassword(const HashTurn &, const std::string &password);
+bool verifyPassword(const HashTurn &, const std::string &hash, const std::string &password);
+// A check against a hash made like every account's, so unknown accounts answer as slowly as known ones.
+void dummyVerify(const HashTurn &, const std::string &password);
 
 // HMAC-SHA256 under one key, its key schedule computed once.
 class Mac {

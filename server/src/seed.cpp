@@ -180,8 +180,9 @@ bool restoreDemoPassword(App &app, const std::string &phone, const std::string &
         if (!s.step()) return false;
         hash = s.text(0);
     }
-    if (security::verifyPassword(hash, password)) return false;
-    AccountStore(*c).resetPassword(phone, security::hashPassword(password), app.clock().now());
+    const auto turn = security::HashTurn::wait();
+    if (security::verifyPassword(turn, hash, password)) return false;
+    AccountStore(*c).resetPassword(phone, security::hashPassword(turn, password), app.clock().now());
     app.sessions().invalidateAll();
     return true;
 }
@@ -237,7 +238,7 @@ bool seedDemo(App &app, const std::string &phone, const std::string &password) {
         {"好友婚礼", 6, "", at.lunarOn(t + 120), R::None, 0, "准备份子钱", {{3, "10:00", "sw"}}, {{"酒店", "锦江饭店"}}},
     };
 
-    const std::string hash = security::hashPassword(password);
+    const std::string hash = security::hashPassword(security::HashTurn::wait(), password);
     Tx tx(*c);
     // Administrators named on the command line are marked before the seed runs: mark this one too.
     bool admin = false;

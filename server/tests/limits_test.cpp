@@ -1,4 +1,4 @@
-// Limits that stop account takeover and overload: SMS codes per number, client and minute, wrong
+// Limits that stop account takeover and overload: SMS codes per number, client, network and minute, wrong
 // codes per number, sign-in tries per account under parallel requests, and memory of parallel
 // password checks.
 #include "test_server.h"
@@ -87,6 +87,7 @@ TEST(Limits, CodeRequestsAndGuesses) {
     struct Case {
         const char *name;
         std::vector<Step> steps;
+        Config cfg = {};
     };
     std::vector<Case> cases;
     {
@@ -122,11 +123,42 @@ TEST(Limits, CodeRequestsAndGuesses) {
         cases.push_back(c);
     }
     {
-        Case c{"sixty codes altogether per minute", {}};
+        Case c{"fifty codes per client address per day", {}};
+        for (int i = 0; i < 50; ++i)
+            c.steps.push_back({i % 10 ? 0 : 61, Act::Send, "139123430" + std::to_string(10 + i), "127.0.0.2", 200, ""});
+        c.steps.push_back({61, Act::Send, "13912343099", "127.0.0.2", 429, "请求过于频繁，请稍后再试"});
+        c.steps.push_back({0, Act::Send, "13912343099", "127.0.0.3", 200, ""});
+        c.steps.push_back({86400 - 5 * 61, Act::Send, "13912343098", "127.0.0.2", 200, ""});
+        cases.push_back(c);
+    }
+    {
+        // Addresses next to each other are mostly one client's: they share a budget.
+        Case c{"thirty codes per /24 network per minute", {}};
+        for (int i = 0; i < 30; ++i)
+            c.steps.push_back({0, Act::Send, "139123440" + std::to_string(10 + i), "127.0.3." + std::to_string(1 + i / 10), 200, ""});
+        c.steps.push_back({0, Act::Send, "13912344099", "127.0.3.9", 429, "请求过于频繁，请稍后再试"});
+        c.steps.push_back({0, Act::Send, "13912344099", "127.0.4.9", 200, ""});
+        c.steps.push_back({60, Act::Send, "13912344098", "127.0.3.9", 200, ""});
+        cases.push_back(c);
+    }
+    {
+        Case c{"the overall cap per minute is the operator's", {}};
+        c.cfg.smsPerMinute = 60;
         for (int i = 0; i < 60; ++i)
-            c.steps.push_back({0, Act::Send, "139123420" + std::to_string(10 + i), "127.0.1." + std::to_string(1 + i / 10), 200, ""});
-        c.steps.push_back({0, Act::Send, "13912342099", "127.0.2.1", 429, "短信服务繁忙，请稍后再试"});
-        c.steps.push_back({60, Act::Send, "13912342099", "127.0.2.1", 200, ""});
+            c.steps.push_back({0, Act::Send, "139123420" + std::to_string(10 + i), "127.0." + std::to_string(1 + i / 10) + ".1", 200, ""});
+        c.steps.push_back({0, Act::Send, "13912342099", "127.0.9.1", 429, "短信服务繁忙，请稍后再试"});
+        c.steps.push_back({60, Act::Send, "13912342099", "127.0.9.1", 200, ""});
+        cases.push_back(c);
+    }
+    {
+        // With the default cap, a handful of addresses in a handful of networks spend a small part
+        // of it: everyone else is still sent codes.
+        Case c{"a few networks cannot spend the overall budget", {}};
+        for (int i = 0; i < 60; ++i)
+            c.steps.push_back({0, Act::Send, "139123450" + std::to_string(10 + i), "127.0." + std::to_string(1 + i / 10) + ".1", 200, ""});
+        for (int i = 0; i < 6; ++i)
+            c.steps.push_back({0, Act::Send, "1391234519" + std::to_string(i), "127.0." + std::to_string(1 + i) + ".1", 429, "请求过于频繁，请稍后再试"});
+        c.steps.push_back({0, Act::Send, "13912345199", "127.0.9.1", 200, ""});
         cases.push_back(c);
     }
     {
@@ -143,7 +175,7 @@ TEST(Limits, CodeRequestsAndGuesses) {
     }
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        TestServer s;
+        TestServer s(c.cfg);
         int n = 0;
         for (const auto &st : c.steps) {
             SCOPED_TRACE("step " + std::to_string(++n));
@@ -165,8 +197,9 @@ TEST(Limits, CodeRequestsAndGuesses) {
 
 // The takeover of before: ask for a reset code, guess, ask again, as fast as the server answers.
 // Only answers that compared a guess with a live code (400) can be a hit; each has a chance of at
-// most 1 in 999,996 (six digits, up to four numbers already ruled out for that code).
-TEST(Limits, FastestResetGuesserStaysBelowOneInAMillionPerDay) {
+// most 1 in 999,996 (six digits, up to four numbers already ruled out for that code). The owner is
+// never kept out for longer than a day after the guessing stops.
+TEST(Limits, FastestResetGuesserStaysBelowOneInTenThousandPerDay) {
     TestServer s;
     const std::string phone = "13912349999";
     s.signUp(phone, "owner1234");
@@ -189,9 +222,16 @@ TEST(Limits, FastestResetGuesserStaysBelowOneInAMillionPerDay) {
     const double perDay = double(compared) / days / 999996.0;
     std::printf("fastest guesser: %d guesses compared, %d refused in %d days: chance per day <= %.2e\n", compared,
                 refused, days, perDay);
-    EXPECT_LE(compared, 2 * 20) << "20 wrong codes per number in any 30 days";
-    EXPECT_LT(perDay, 1e-6);
+    EXPECT_LE(compared, (days + 1) * 10) << "10 wrong codes per number in any 24 hours";
+    EXPECT_LT(perDay, 1e-4);
     EXPECT_FALSE(s.login(phone, "owner1234").empty());
+    // A day after the last guess, the owner resets the password with their own code.
+    s.clock().advance(86400);
+    ASSERT_EQ(s.post("/api/auth/send-sms", Json{{"phoneNumber", phone}, {"purpose", "RESET"}}).status, 200);
+    EXPECT_EQ(s.post("/api/auth/reset-password", Json{{"phoneNumber", phone}, {"verificationCode", s.lastCode(phone)},
+                                                      {"newPassword", "owner5678"}})
+                  .status,
+              200);
 }
 
 TEST(Limits, SignInTriesReservedPerAccount) {
@@ -202,7 +242,8 @@ TEST(Limits, SignInTriesReservedPerAccount) {
     s.signUp(phone, "owner1234");
     ASSERT_EQ(s.put("/api/auth/profile", Json{{"username", "小林"}}, s.login(phone, "owner1234")).status, 200);
 
-    // 64 wrong passwords at once: at most five reach the password check (401), the rest are refused (429).
+    // 64 wrong passwords at once: at most five reach the password check (401), the rest are refused
+    // (429: the account's tries are being checked, or every hash slot is busy).
     std::vector<std::thread> threads;
     std::atomic<int> checked{0}, locked{0}, other{0};
     for (int i = 0; i < 64; ++i)
@@ -220,6 +261,9 @@ TEST(Limits, SignInTriesReservedPerAccount) {
     EXPECT_LE(checked.load(), 5);
     EXPECT_EQ(checked.load() + locked.load(), 64);
     EXPECT_EQ(other.load(), 0);
+    // Refused tries were never checked; the rest of the five, one at a time, are.
+    for (int i = checked.load(); i < 5; ++i)
+        EXPECT_EQ(s.post("/api/auth/login", Json{{"username", phone}, {"password", "wrong1234"}}).status, 401);
     auto r = s.post("/api/auth/login", Json{{"username", phone}, {"password", "owner1234"}});
     EXPECT_EQ(r.status, 429);
     EXPECT_EQ(r.json["message"], "登录失败次数过多，请15分钟后再试");
@@ -235,19 +279,23 @@ TEST(Limits, ParallelSignInsBoundedInMemory) {
     const long before = peakKiB();
     // Names of no account: each still runs a full password check, so that no lock cuts the run short.
     std::vector<std::thread> threads;
-    std::atomic<int> answered{0};
+    std::atomic<int> answered{0}, checked{0};
     for (int i = 0; i < 64; ++i)
         threads.emplace_back([&, i] {
             httplib::Client c("127.0.0.1", s.backendPort());
             c.set_read_timeout(60, 0);
             auto r = c.Post("/api/auth/login", Json{{"username", "nobody" + std::to_string(i)}, {"password", "pass1234"}}.dump(),
                             "application/json");
-            if (r && r->status == 401) ++answered;
+            // Checked, or refused at once while every hash slot is busy.
+            if (r && r->status == 401) ++checked;
+            if (r && (r->status == 401 || (r->status == 429 && Json::parse(r->body)["message"] == "登录请求过多，请稍后再试")))
+                ++answered;
         });
     for (auto &t : threads) t.join();
     const long peak = peakKiB();
     std::printf("64 parallel sign-ins: peak %ld MiB (before %ld MiB)\n", peak / 1024, before / 1024);
     EXPECT_EQ(answered.load(), 64);
+    EXPECT_GT(checked.load(), 0);
     ASSERT_GT(peak, 0);
     // What the sign-ins added to the process (a sanitizer build starts far higher).
     EXPECT_LT(peak - before, 600L * 1024) << "each running check takes 64 MiB";
