@@ -1,5 +1,6 @@
-// Connections: heads that are too long, too many or too slow are refused; slow and idle clients never
-// keep a normal request from its answer; kept-alive connections end after their bounds.
+// Connections: heads that are too long, too many or too slow are refused, and bodies framed two ways
+// at once; slow, idle and greedy clients never keep a normal request from another address from its
+// answer; kept-alive connections end after their bounds.
 #include "guarded_server.h"
 #include "test_server.h"
 
@@ -10,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <functional>
 #include <thread>
 
 using namespace mirelune;
@@ -17,17 +19,24 @@ using namespace mirelune::test;
 
 namespace {
 
-// A plain loopback socket, for what an HTTP client library would not send.
+// A plain loopback socket, for what an HTTP client library would not send; from another loopback
+// address when asked (all of 127.0.0.0/8 reaches the server).
 class RawClient {
 public:
-    explicit RawClient(int port) {
+    explicit RawClient(int port, const char *from = nullptr, int waitSeconds = 10) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (from) {
+            sockaddr_in src{};
+            src.sin_family = AF_INET;
+            inet_pton(AF_INET, from, &src.sin_addr);
+            if (::bind(fd_, reinterpret_cast<sockaddr *>(&src), sizeof(src)) != 0) return;
+        }
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(uint16_t(port));
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         connected_ = ::connect(fd_, reinterpret_cast<sockaddr *>(&a), sizeof(a)) == 0;
-        timeval tv{10, 0}; // a hung server fails the test instead of hanging it
+        timeval tv{waitSeconds, 0}; // a hung server fails the test instead of hanging it
         ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
     }
     ~RawClient() { ::close(fd_); }
@@ -48,6 +57,13 @@ public:
         return out;
     }
     bool closedByServer() const { return closed_; }
+    // Up to the end of one head (an interim "100 Continue", say).
+    std::string readHead() {
+        std::string out;
+        char ch;
+        while (out.find("\r\n\r\n") == std::string::npos && ::recv(fd_, &ch, 1, 0) == 1) out += ch;
+        return out;
+    }
     // One answer with a Content-Length body.
     std::string readAnswer() {
         std::string out;
@@ -76,6 +92,18 @@ std::string statusLine(const std::string &answer) { return answer.substr(0, answ
 
 std::string getRequest(const std::string &path, const std::string &extra = "") {
     return "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extra + "\r\n";
+}
+
+std::string postHead(const std::string &path, const std::string &extra) {
+    return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" + extra + "\r\n";
+}
+
+const std::string kSignIn = R"({"username":"nobody","password":"pass1234"})";
+
+std::string hex(size_t n) {
+    char b[16];
+    std::snprintf(b, sizeof(b), "%zx", n);
+    return b;
 }
 
 } // namespace
@@ -206,4 +234,168 @@ TEST(Connections, PortInUseRefused) {
     GuardedServer second(ConnectionLimits{});
     EXPECT_FALSE(second.bind_to_port("127.0.0.1", s.backendPort()));
     EXPECT_EQ(s.get("/api/auth/me").status, 401);
+}
+
+// Bodies are read whole before a worker takes them, and framing two readers could take two ways is
+// refused at once (the body limit here is a minute: waiting for it fails the test).
+TEST(Connections, BodyFramingJudgedBeforeAWorker) {
+    Config cfg;
+    cfg.bodyTimeoutMs = 60000;
+    TestServer s(cfg);
+    const std::string chunked = hex(kSignIn.size()) + "\r\n" + kSignIn + "\r\n0\r\n\r\n";
+    const std::string big(70000, 'a');
+    struct Case {
+        const char *name;
+        std::string bytes;
+        std::string status;
+        std::string afterContinue; // sent once the server asked for it
+    };
+    const std::vector<Case> cases = {
+        {"length of -1", postHead("/api/auth/login", "Content-Length: -1\r\n") + "{", "HTTP/1.1 400 Bad Request", ""},
+        {"length no number", postHead("/api/auth/login", "Content-Length: 1x\r\n") + "{", "HTTP/1.1 400 Bad Request", ""},
+        {"two lengths", postHead("/api/auth/login", "Content-Length: 1\r\nContent-Length: 2\r\n") + "{", "HTTP/1.1 400 Bad Request", ""},
+        {"length and chunks", postHead("/api/auth/login", "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n") + "1\r\n{",
+         "HTTP/1.1 400 Bad Request", ""},
+        {"chunks and length", postHead("/api/auth/login", "Transfer-Encoding: chunked\r\nContent-Length: 5\r\n") + "1\r\n{",
+         "HTTP/1.1 400 Bad Request", ""},
+        {"coding other than chunks", postHead("/api/auth/login", "Transfer-Encoding: gzip, chunked\r\n") + "1\r\n{",
+         "HTTP/1.1 400 Bad Request", ""},
+        {"chunk size no number", postHead("/api/auth/login", "Transfer-Encoding: chunked\r\n") + "zz\r\n{",
+         "HTTP/1.1 400 Bad Request", ""},
+        {"chunks beyond the body limit", postHead("/api/auth/login", "Transfer-Encoding: chunked\r\n") + hex(big.size()) + "\r\n" + big,
+         "HTTP/1.1 413 Payload Too Large", ""},
+        {"chunked body", postHead("/api/auth/login", "Transfer-Encoding: chunked\r\n") + chunked, "HTTP/1.1 401 Unauthorized", ""},
+        {"body after 100 Continue",
+         postHead("/api/auth/login", "Expect: 100-continue\r\nContent-Length: " + std::to_string(kSignIn.size()) + "\r\n"),
+         "HTTP/1.1 401 Unauthorized", kSignIn},
+        {"chunks after 100 Continue", postHead("/api/auth/login", "Expect: 100-continue\r\nTransfer-Encoding: chunked\r\n"),
+         "HTTP/1.1 401 Unauthorized", chunked},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        RawClient raw(s.backendPort(), nullptr, 5);
+        ASSERT_TRUE(raw.connected());
+        ASSERT_TRUE(raw.send(c.bytes));
+        if (!c.afterContinue.empty()) {
+            EXPECT_EQ(raw.readHead(), "HTTP/1.1 100 Continue\r\n\r\n");
+            ASSERT_TRUE(raw.send(c.afterContinue));
+        }
+        const std::string answer = c.status.find(" 401 ") != std::string::npos ? raw.readAnswer() : raw.readToClose();
+        EXPECT_EQ(statusLine(answer), c.status) << answer;
+        EXPECT_NE(answer.find("\"message\":\""), std::string::npos) << answer;
+        EXPECT_EQ(answer.find("100 Continue"), std::string::npos) << "one interim answer only";
+        if (c.status.find(" 401 ") == std::string::npos) EXPECT_TRUE(raw.closedByServer());
+    }
+}
+
+// What a few clients at one address do, while a normal request comes from another address.
+TEST(Connections, NobodyStallsEverybody) {
+    using Hold = std::vector<std::unique_ptr<RawClient>>;
+    auto many = [](TestServer &s, int n, const std::string &bytes) {
+        Hold h;
+        for (int i = 0; i < n; ++i) {
+            h.push_back(std::make_unique<RawClient>(s.backendPort()));
+            h.back()->send(bytes); // beyond the address's share the server has closed it already
+        }
+        return h;
+    };
+    struct Case {
+        const char *name;
+        std::function<Hold(TestServer &)> attack;
+    };
+    const std::vector<Case> cases = {
+        {"64 slow chunked bodies",
+         [&](TestServer &s) { return many(s, 64, postHead("/api/auth/login", "Transfer-Encoding: chunked\r\n") + "40\r\n{"); }},
+        {"64 slow bodies after 100 Continue",
+         [&](TestServer &s) { return many(s, 64, postHead("/api/auth/login", "Expect: 100-continue\r\nContent-Length: 64\r\n")); }},
+        {"64 bodies of length -1",
+         [&](TestServer &s) { return many(s, 64, postHead("/api/auth/login", "Content-Length: -1\r\n") + "{"); }},
+        {"64 slow bodies of a declared length",
+         [&](TestServer &s) { return many(s, 64, postHead("/api/auth/login", "Content-Length: 64\r\n") + "{"); }},
+        {"1200 half-sent heads", [&](TestServer &s) { return many(s, 1200, "GET /api/auth/me HTTP/1.1\r\nHost: x\r\n"); }},
+        {"200 parallel sign-ins to unknown names",
+         [&](TestServer &s) {
+             const std::string bytes = postHead("/api/auth/login", "Content-Length: " + std::to_string(kSignIn.size()) + "\r\n") + kSignIn;
+             Hold h = many(s, 200, bytes);
+             return h;
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Config cfg;
+        cfg.maxConnectionsPerClient = 1000; // the share per address is another test's; here the guard alone
+        if (std::string(c.name).find("heads") != std::string::npos) cfg.maxConnectionsPerClient = 64;
+        TestServer s(cfg);
+        Hold held = c.attack(s);
+        // Well under the 10-s body limit and the seconds a queue of password checks takes.
+        RawClient normal(s.backendPort(), "127.0.0.2", 2);
+        ASSERT_TRUE(normal.connected());
+        ASSERT_TRUE(normal.send(getRequest("/api/auth/me")));
+        EXPECT_EQ(statusLine(normal.readAnswer()), "HTTP/1.1 401 Unauthorized");
+        if (std::string(c.name).find("sign-ins") != std::string::npos) {
+            // Each was checked against a dummy hash or refused at once, none left waiting.
+            int checked = 0, refused = 0;
+            for (auto &h : held) {
+                const std::string a = h->readAnswer();
+                const std::string line = statusLine(a);
+                if (line == "HTTP/1.1 401 Unauthorized") ++checked;
+                else if (line == "HTTP/1.1 429 Too Many Requests" && a.find("登录请求过多，请稍后再试") != std::string::npos) ++refused;
+                else ADD_FAILURE() << a;
+            }
+            EXPECT_GT(checked, 0);
+            EXPECT_GT(refused, 0);
+        }
+    }
+}
+
+TEST(Connections, SharePerClientAddress) {
+    Config cfg;
+    cfg.maxConnectionsPerClient = 3;
+    cfg.trustedProxies = {"127.0.0.5"};
+    TestServer s(cfg);
+    std::vector<std::unique_ptr<RawClient>> held;
+    auto open = [&](const char *from, const std::string &bytes) {
+        held.push_back(std::make_unique<RawClient>(s.backendPort(), from, 5));
+        EXPECT_TRUE(held.back()->send(bytes));
+        return held.back().get();
+    };
+    const std::string me = getRequest("/api/auth/me");
+    struct Case {
+        const char *name;
+        const char *from;
+        std::string bytes;
+        std::string status;
+    };
+    const std::string half = "GET /api/auth/me HTTP/1.1\r\n";
+    const std::vector<Case> cases = {
+        {"first of an address", "127.0.0.1", half, ""},
+        {"second", "127.0.0.1", half, ""},
+        {"third", "127.0.0.1", half, ""},
+        {"fourth of the same address", "127.0.0.1", me, "HTTP/1.1 429 Too Many Requests"},
+        {"another address", "127.0.0.2", me, "HTTP/1.1 401 Unauthorized"},
+        // A trusted proxy is exempt; the clients it names are counted instead.
+        {"proxy for client 1", "127.0.0.5", getRequest("/api/auth/me", "X-Real-IP: 10.0.0.1\r\n"), "HTTP/1.1 401 Unauthorized"},
+        {"proxy for client 2", "127.0.0.5", getRequest("/api/auth/me", "X-Real-IP: 10.0.0.2\r\n"), "HTTP/1.1 401 Unauthorized"},
+        {"proxy for client 3", "127.0.0.5", getRequest("/api/auth/me", "X-Real-IP: 10.0.0.3\r\n"), "HTTP/1.1 401 Unauthorized"},
+        {"proxy for client 4", "127.0.0.5", getRequest("/api/auth/me", "X-Real-IP: 10.0.0.4\r\n"), "HTTP/1.1 401 Unauthorized"},
+        {"proxy for client 9", "127.0.0.5", getRequest("/api/auth/me", "X-Real-IP: 10.0.0.9\r\n"), "HTTP/1.1 401 Unauthorized"},
+        {"proxy for client 9 again", "127.0.0.5", getRequest("/api/auth/me", "X-Real-IP: 10.0.0.9\r\n"), "HTTP/1.1 401 Unauthorized"},
+        {"proxy for client 9, a third time", "127.0.0.5", getRequest("/api/auth/me", "X-Real-IP: 10.0.0.9\r\n"), "HTTP/1.1 401 Unauthorized"},
+        {"proxy for client 9, a fourth time", "127.0.0.5", getRequest("/api/auth/me", "X-Real-IP: 10.0.0.9\r\n"), "HTTP/1.1 429 Too Many Requests"},
+        {"proxy for itself", "127.0.0.5", me, "HTTP/1.1 401 Unauthorized"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        RawClient *r = open(c.from, c.bytes);
+        if (!c.status.empty()) EXPECT_EQ(statusLine(r->readAnswer()), c.status);
+    }
+    // A connection closed gives its place back.
+    held.erase(held.begin());
+    for (int i = 0; i < 50; ++i) {
+        RawClient again(s.backendPort(), "127.0.0.1", 5);
+        ASSERT_TRUE(again.send(me));
+        if (statusLine(again.readAnswer()) == "HTTP/1.1 401 Unauthorized") return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the server sees the close a moment later
+    }
+    ADD_FAILURE() << "the closed connection's place was not given back";
 }

@@ -173,6 +173,18 @@ TEST(Limits, CodeRequestsAndGuesses) {
         c.steps.push_back({0, Act::Right, P, L, 200, ""});
         cases.push_back(c);
     }
+    {
+        // Twenty wrong codes over two days: the number is open again a day after the last of them.
+        Case c{"guessing keeps the owner out for no more than a day", {}};
+        for (int day = 0; day < 2; ++day)
+            for (int round = 0; round < 2; ++round) {
+                c.steps.push_back({round ? 61 : 86400, Act::Send, P, L, 200, ""});
+                for (int i = 0; i < 5; ++i) c.steps.push_back({0, Act::Wrong, P, L, 400, ""});
+            }
+        c.steps.push_back({86400, Act::Send, P, L, 200, ""});
+        c.steps.push_back({0, Act::Right, P, L, 200, ""});
+        cases.push_back(c);
+    }
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         TestServer s(c.cfg);
@@ -237,6 +249,7 @@ TEST(Limits, FastestResetGuesserStaysBelowOneInTenThousandPerDay) {
 TEST(Limits, SignInTriesReservedPerAccount) {
     Config cfg;
     cfg.threads = 64; // every try is handled at once
+    cfg.maxConnectionsPerClient = 128; // all from one address, beside the test's own connection
     TestServer s(cfg);
     const std::string phone = "13912348888";
     s.signUp(phone, "owner1234");
@@ -273,7 +286,8 @@ TEST(Limits, SignInTriesReservedPerAccount) {
 
 TEST(Limits, ParallelSignInsBoundedInMemory) {
     Config cfg;
-    cfg.threads = 64; // every sign-in is handled at once; only the check itself waits its turn
+    cfg.threads = 64; // every sign-in is handled at once
+    cfg.maxConnectionsPerClient = 128;
     TestServer s(cfg);
     resetPeak();
     const long before = peakKiB();
