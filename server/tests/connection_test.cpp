@@ -330,8 +330,11 @@ TEST(Connections, NobodyStallsEverybody) {
         // Well under the 10-s body limit and the seconds a queue of password checks takes.
         RawClient normal(s.backendPort(), "127.0.0.2", 2);
         ASSERT_TRUE(normal.connected());
+        const auto sent = std::chrono::steady_clock::now();
         ASSERT_TRUE(normal.send(getRequest("/api/auth/me")));
         EXPECT_EQ(statusLine(normal.readAnswer()), "HTTP/1.1 401 Unauthorized");
+        std::printf("%s: another address answered in %.1f ms\n", c.name,
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count());
         if (std::string(c.name).find("sign-ins") != std::string::npos) {
             // Each was checked against a dummy hash or refused at once, none left waiting.
             int checked = 0, refused = 0;
