@@ -26,6 +26,7 @@ struct GuardedServer::Conn {
     bool started = false;    // the current request's first byte has arrived
     bool headDone = false;
     bool closeAfter = false; // answer this request, then close
+    bool draining = false;   // refused: what the client still sends is read and dropped until it stops
     Clk::time_point since;   // idle since, or the request's first byte
     Clk::time_point headAt;  // the end of the current request's head arrived
     size_t bodyAt = 0;       // where its body starts in buf
@@ -180,10 +181,7 @@ Ready examine(GuardedServer::Conn &c, const ConnectionLimits &lim, size_t maxBod
         if (h.length.empty() || h.length.size() > 12 || h.length.find_first_not_of("0123456789") != std::string::npos)
             return Ready::BadFraming;
         const size_t len = std::stoull(h.length);
-        if (len > maxBody) {
-            c.closeAfter = true; // the parser answers 413; the rest of the body is never read
-            return Ready::Go;
-        }
+        if (len > maxBody) return Ready::BodyTooLarge;
         if (c.buf.size() < c.bodyAt + len) ready = Ready::Wait;
     } else if (h.codings) {
         if (!iequals(h.coding, "chunked")) return Ready::BadFraming;
@@ -462,9 +460,14 @@ void GuardedServer::receptionLoop() {
             drop(fd);
             return true;
         case Ready::BodyTooLarge:
+            // A client still sending would take a reset for the answer; it is read and dropped a
+            // while, as a worker would have, but here.
             refuse(fd, 413, "Payload Too Large", "请求体过大");
-            drop(fd);
-            return true;
+            ::shutdown(fd, SHUT_WR);
+            c.draining = true;
+            c.since = Clk::now();
+            c.buf.clear();
+            return false;
         case Ready::Go:
             break;
         }
@@ -498,6 +501,12 @@ void GuardedServer::receptionLoop() {
             Conn &c = *it->second;
             bool closed = false;
             char chunk[8192];
+            if (c.draining) {
+                ssize_t r;
+                while ((r = ::recv(fd, chunk, sizeof(chunk), 0)) > 0) {}
+                if (r == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) drop(fd);
+                continue;
+            }
             // Read no more than one head and one accepted body (chunked, at its longest) can hold.
             while (c.buf.size() < limits_.maxHeadBytes + encodedMax(maxBody) + 1) {
                 const ssize_t r = ::recv(fd, chunk, sizeof(chunk), 0);
@@ -537,7 +546,9 @@ void GuardedServer::receptionLoop() {
         std::vector<int> idle, late;
         for (auto &[fd, c] : waiting) {
             const auto age = std::chrono::duration_cast<std::chrono::milliseconds>(now - c->since).count();
-            if (!c->started && age > limits_.idleMs) idle.push_back(fd);
+            if (c->draining) {
+                if (age > 2000) idle.push_back(fd);
+            } else if (!c->started && age > limits_.idleMs) idle.push_back(fd);
             else if (c->started && age > (c->headDone ? limits_.bodyMs : limits_.headMs)) late.push_back(fd);
             else if (c->headDone) {
                 // A body dripped in just fast enough for the time limit still ends early.

@@ -262,6 +262,8 @@ TEST(Connections, BodyFramingJudgedBeforeAWorker) {
          "HTTP/1.1 400 Bad Request", ""},
         {"chunk size no number", postHead("/api/auth/login", "Transfer-Encoding: chunked\r\n") + "zz\r\n{",
          "HTTP/1.1 400 Bad Request", ""},
+        {"length beyond the body limit", postHead("/api/auth/login", "Content-Length: 100000000\r\n") + "{",
+         "HTTP/1.1 413 Payload Too Large", ""},
         {"chunks beyond the body limit", postHead("/api/auth/login", "Transfer-Encoding: chunked\r\n") + hex(big.size()) + "\r\n" + big,
          "HTTP/1.1 413 Payload Too Large", ""},
         {"chunked body", postHead("/api/auth/login", "Transfer-Encoding: chunked\r\n") + chunked, "HTTP/1.1 401 Unauthorized", ""},
@@ -312,6 +314,8 @@ TEST(Connections, NobodyStallsEverybody) {
          [&](TestServer &s) { return many(s, 64, postHead("/api/auth/login", "Content-Length: -1\r\n") + "{"); }},
         {"64 slow bodies of a declared length",
          [&](TestServer &s) { return many(s, 64, postHead("/api/auth/login", "Content-Length: 64\r\n") + "{"); }},
+        {"64 slow bodies longer than the limit",
+         [&](TestServer &s) { return many(s, 64, postHead("/api/auth/login", "Content-Length: 100000000\r\n") + "{"); }},
         {"1200 half-sent heads", [&](TestServer &s) { return many(s, 1200, "GET /api/auth/me HTTP/1.1\r\nHost: x\r\n"); }},
         {"200 parallel sign-ins to unknown names",
          [&](TestServer &s) {
