@@ -67,6 +67,9 @@ public:
         posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
         std::vector<std::string> args{binary, "--data", dir_ + "/data", "--backend", "127.0.0.1:0",
                                       "--content", "127.0.0.1:0", "--no-dispatch"};
+        // Every load connection comes from 127.0.0.1: lift this build's share per address (a
+        // baseline from before the share knows no such option).
+        if (binary == MIRELUNE_SERVER_BINARY) args.insert(args.end(), {"--max-connections-per-client", "100000"});
         args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char *> argv;
         for (auto &a : args) argv.push_back(a.data());
