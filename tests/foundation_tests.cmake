@@ -4,6 +4,7 @@ mirelune_add_test(tst_auth_session tst_auth_session.cpp)
 mirelune_add_test(tst_account_operations tst_account_operations.cpp)
 mirelune_add_test(tst_broken_backend tst_broken_backend.cpp)
 mirelune_add_test(tst_console_mask tst_console_mask.cpp)
+mirelune_add_test(tst_shown_text tst_shown_text.cpp)
 
 # The keyring test runs three times: against the session's Secret Service (with secret-tool as
 # the other program on it), with no bus at all, and on a bus of its own where it plays an odd
@@ -12,7 +13,7 @@ add_executable(tst_keyring tst_keyring.cpp)
 target_link_libraries(tst_keyring PRIVATE mirelune_app Qt6::Test mirelune_test_support mirelune_secret_session)
 add_test(NAME tst_keyring COMMAND tst_keyring storesAndReloadsTheSession keepsOneEntryPerKey readsAndReplacesAnotherWritersEntry)
 add_test(NAME tst_keyring_absent COMMAND tst_keyring withoutCredentialStoreTheTokenNeverReachesDisk)
-add_test(NAME tst_keyring_odd_service COMMAND dbus-run-session -- $<TARGET_FILE:tst_keyring> oddServiceAnswers)
+add_test(NAME tst_keyring_odd_service COMMAND dbus-run-session -- $<TARGET_FILE:tst_keyring> oddServiceAnswers unansweredPromptHoldsBackNoSave)
 set_tests_properties(tst_keyring tst_keyring_absent tst_keyring_odd_service PROPERTIES TIMEOUT 60
   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Asia/Shanghai;LANG=C.UTF-8")
 set_property(TEST tst_keyring_absent APPEND PROPERTY ENVIRONMENT "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus")

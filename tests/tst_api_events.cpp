@@ -198,17 +198,53 @@ private Q_SLOTS:
         QCOMPARE(page.totalElements, total);
     }
 
+    void unreadableEventsAreSkipped_data()
+    {
+        QTest::addColumn<QByteArray>("bad");     // one event among good ones
+        QTest::addColumn<QString>("problem");    // the console line's reason
+        QTest::newRow("id as text") << QByteArray(R"({"id":"2"})") << QStringLiteral("事件数据格式错误: id 不是整数");
+        QTest::newRow("no id") << QByteArray(R"({"title":"无编号"})") << QStringLiteral("事件数据格式错误: id 缺失");
+        QTest::newRow("fractional category") << QByteArray(R"({"id":2,"category":1.5})") << QStringLiteral("事件数据格式错误: category 不是整数");
+        QTest::newRow("unreadable date") << QByteArray(R"({"id":2,"nextReminderDate":"2025-13-45T99:00:00"})")
+                                         << QStringLiteral("事件数据格式错误: nextReminderDate 不是有效的日期时间");
+        QTest::newRow("title a number") << QByteArray(R"({"id":2,"title":5})") << QStringLiteral("事件数据格式错误: title 不是文本");
+        QTest::newRow("not an object") << QByteArray("5") << QStringLiteral("事件数据格式错误: 不是JSON对象");
+    }
+
+    // The page, the bare list and a calendar day each show the events around a bad one, and the
+    // console says once which was left out and why.
+    void unreadableEventsAreSkipped()
+    {
+        QFETCH(QByteArray, bad);
+        QFETCH(QString, problem);
+        TestSession session(server);
+        signIn();
+        const QByteArray list = "[{\"id\":1,\"title\":\"前\"}," + bad + ",{\"id\":3,\"title\":\"后\"}]";
+        server.on("GET", "/api/event/getActive/page", [list](const RecordedRequest &) {
+            return ScriptedResponse::json(200, R"({"content":)" + list + R"(,"hasNext":false,"totalElements":3})");
+        });
+        server.on("GET", "/api/event/calendar/events", [list](const RecordedRequest &) { return ScriptedResponse::json(200, list); });
+        const QString line = QStringLiteral("跳过无法读取的事件（第2条）: ") + problem;
+
+        ConsoleCapture::clear();
+        const EventListPage page = await(ApiService::getActiveEventsWithPagination(0));
+        QCOMPARE(page.events.size(), 2);
+        QCOMPARE(page.events[0].title, QStringLiteral("前"));
+        QCOMPARE(page.events[1].title, QStringLiteral("后"));
+        QCOMPARE(ConsoleCapture::count(line), 1);
+
+        ConsoleCapture::clear();
+        const QList<Event> day = await(ApiService::fetchCalendarEvents(2025, 6, 8, false));
+        QCOMPARE(day.size(), 2);
+        QCOMPARE(ConsoleCapture::count(line), 1);
+    }
+
     void listFailures_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("failure");
         const QString prefix = QStringLiteral("Exception: 获取事件列表失败: Exception: ");
-        QTest::newRow("one malformed event fails the page")
-            << 200 << QByteArray(R"({"content":[{"id":1},{"id":"2"}],"hasNext":false,"totalElements":2})")
-            << prefix + QStringLiteral("事件数据格式错误: id 不是整数");
-        QTest::newRow("event with a fractional category")
-            << 200 << QByteArray(R"([{"id":1,"category":1.5}])") << prefix + QStringLiteral("事件数据格式错误: category 不是整数");
         QTest::newRow("content null") << 200 << QByteArray(R"({"content":null})")
                                       << prefix + QStringLiteral("服务器返回的数据格式错误: content 不是数组");
         QTest::newRow("content an object") << 200 << QByteArray(R"({"content":{}})")
@@ -495,7 +531,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("error");
         QTest::newRow("two") << QByteArray(R"([{"id":1},{"id":2,"solarYear":2025,"solarMonth":6,"solarDay":20}])") << 2 << false;
         QTest::newRow("object") << QByteArray(R"({"events":[]})") << 0 << false;
-        QTest::newRow("one malformed") << QByteArray(R"([{"id":1},{"id":2.5}])") << 0 << true;
+        QTest::newRow("one malformed, left out") << QByteArray(R"([{"id":1},{"id":2.5}])") << 1 << false;
     }
 
     void calendarEvents()

@@ -181,6 +181,9 @@ private Q_SLOTS:
         QTest::newRow("user not json") << QStringLiteral("{oops") << QStringLiteral(R"({"accessToken":"x","refreshToken":"x","tokenType":"Bearer","expiresIn":3600})") << false << false;
         QTest::newRow("expiresIn a fraction") << user << QStringLiteral(R"({"accessToken":"x","refreshToken":"x","tokenType":"Bearer","expiresIn":3600.5})") << false << false;
         QTest::newRow("token missing type") << user << QStringLiteral(R"({"accessToken":"x","refreshToken":"x","expiresIn":3600})") << false << false;
+        const QString pair = QStringLiteral(R"({"accessToken":"%1","refreshToken":"%1","tokenType":"Bearer","expiresIn":3600,"createdAt":"%2"})");
+        QTest::newRow("30 KB token") << user << pair.arg(QString(30 * 1024, u'k'), now) << true << false;
+        QTest::newRow("10 MB token counts as damaged") << user << pair.arg(QString(5 * 1024 * 1024, u'k'), now) << false << false;
         QTest::newRow("user date unreadable") << QStringLiteral(R"({"id":7,"username":"a","createdAt":"soon"})") << QStringLiteral(R"({"accessToken":"x","refreshToken":"x","tokenType":"Bearer","expiresIn":3600})") << false << false;
     }
 
@@ -198,6 +201,8 @@ private Q_SLOTS:
         await(Services::auth().initialize());
         QCOMPARE(Services::auth().isLoggedIn(), restored);
         QCOMPARE(server.requests().size(), 0); // restoring never asks the backend
+        if (!restored && !user.isEmpty() && !token.isEmpty()) // damaged: nothing of it is kept
+            QVERIFY(session.secureStore->m_entries.isEmpty());
         if (restored) {
             QCOMPARE(Services::auth().currentUser()->id, 7);
             scriptRefresh(server);

@@ -2,6 +2,8 @@
 // portal, someone on the path): every request ends, with a clear failure, in bounded time and
 // memory, and the console neither floods nor shows a token.
 #include "api_service.h"
+#include "auth_service.h"
+#include "console.h"
 #include "console_capture.h"
 #include "failure.h"
 #include "http_client.h"
@@ -10,6 +12,8 @@
 #include "test_session.h"
 
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFile>
 #include <QTest>
 #include <limits>
@@ -274,6 +278,70 @@ private Q_SLOTS:
             QVERIFY(Services::auth().token().has_value());
             QCOMPARE(Services::auth().token()->expiresIn, lifetime);
         }
+    }
+
+    void longFailureTexts_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<ScriptedResponse>("answer");
+        QTest::addColumn<QString>("prefix"); // of the shown failure
+
+        using R = ScriptedResponse;
+        // 20,800 characters in lines, behind a right-to-left override.
+        const QString lines = QStringLiteral("\u202E") + QStringLiteral("用户名或密码错误\n").repeated(2311) + QStringLiteral("错误");
+        const QByteArray message = QJsonDocument(QJsonObject{{QStringLiteral("message"), lines}}).toJson(QJsonDocument::Compact);
+        const QByteArray huge = QJsonDocument(QJsonObject{{QStringLiteral("code"), 1}, {QStringLiteral("msg"), QString(1'300'000, u'错')}})
+                                    .toJson(QJsonDocument::Compact);
+        QTest::newRow("sign-in 401") << "login" << QByteArray("/api/auth/login") << R::json(401, message) << QStringLiteral("登录失败: ");
+        QTest::newRow("SMS code") << "sms" << QByteArray("/api/auth/send-sms") << R::json(400, message) << QString();
+        QTest::newRow("password reset") << "reset" << QByteArray("/api/auth/reset-password") << R::json(400, message) << QString();
+        QTest::newRow("renewal") << "refresh" << QByteArray("/api/auth/refresh") << R::json(400, message) << QStringLiteral("Token刷新失败: ");
+        QTest::newRow("event list") << "events" << QByteArray("/api/event/getActive/page") << R::json(500, message)
+                                    << QStringLiteral("获取事件列表失败: ");
+        QTest::newRow("content site msg of 1.3 M characters") << "article" << QByteArray("/api/index/articleInfo/") << R::json(200, huge)
+                                                               << QStringLiteral("获取教程详情失败: ");
+    }
+
+    // A peer's long message reaches the screen as one short line, and the console in lines of
+    // bounded length.
+    void longFailureTexts()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QByteArray, path);
+        QFETCH(ScriptedResponse, answer);
+        QFETCH(QString, prefix);
+
+        TestSession session(server);
+        if (operation != QLatin1String("login"))
+            signInThrough(server);
+        server.on(operation == QLatin1String("article") || operation == QLatin1String("events") ? "GET" : "POST", path,
+                  [answer](const RecordedRequest &) { return answer; });
+        ConsoleCapture::clear();
+
+        QString got;
+        if (operation == QLatin1String("login"))
+            got = failureOf(Services::auth().login(QStringLiteral("alice"), TestSecrets::password));
+        else if (operation == QLatin1String("sms"))
+            got = failureOf(Services::auth().sendSmsCode(QStringLiteral("13800138000")));
+        else if (operation == QLatin1String("reset"))
+            got = failureOf(Services::auth().resetPassword(QStringLiteral("13800138000"), QStringLiteral("123456"), QStringLiteral("abcd1234")));
+        else if (operation == QLatin1String("refresh"))
+            got = failureOf(Services::auth().refreshToken());
+        else if (operation == QLatin1String("events"))
+            got = failureOf(ApiService::getActiveEventsWithPagination(0));
+        else
+            got = failureOf(ApiService::getArticleInfo(1));
+
+        const QString shown = withoutExceptionPrefix(got);
+        QVERIFY2(shown.startsWith(prefix), qPrintable(shown.left(100)));
+        QVERIFY2(shown.size() <= prefix.size() + kShownChars + 3, qPrintable(QStringLiteral("%1 characters").arg(shown.size())));
+        QVERIFY(shown.size() > prefix.size() + kShownChars / 2);
+        for (const QChar c : shown) {
+            QVERIFY2(c.unicode() >= 0x20 && c != QChar(0x202E), qPrintable(QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0'))));
+        }
+        for (const QString &line : ConsoleCapture::lines())
+            QVERIFY2(line.size() <= kConsoleLineChars + 20, qPrintable(QStringLiteral("a console line of %1 characters").arg(line.size())));
     }
 
     // A sign-in whose token is renewed while it asks who the user is ends with the renewed token,

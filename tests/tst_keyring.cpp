@@ -47,12 +47,15 @@ QByteArray secretTool(const QStringList &arguments, const QByteArray &input = {}
 class OddSecretService : public QDBusVirtualObject
 {
 public:
-    enum class Answer { Sound, RefusedSession, DegenerateKey, PadZero, PadOverABlock, PadBytesDiffer, CutValue, ShortIv, PromptAccepted, PromptDismissed };
+    enum class Answer { Sound, RefusedSession, DegenerateKey, PadZero, PadOverABlock, PadBytesDiffer, CutValue, ShortIv, PromptAccepted, PromptDismissed,
+                        FirstPromptNeverAnswered };
 
     Answer answer = Answer::Sound;
     QByteArray stored;
     QStringList algorithms;      // asked for in OpenSession
     QList<QByteArray> received;  // secrets of CreateItem, as they crossed the bus and as opened
+    int prompts = 0;             // shown
+    int dismissed = 0;           // taken back by the client
 
     QString introspect(const QString &) const override { return {}; }
 
@@ -60,7 +63,7 @@ public:
     {
         const QString member = message.member();
         const QVariantList arguments = message.arguments();
-        const bool prompting = answer == Answer::PromptAccepted || answer == Answer::PromptDismissed;
+        const bool prompting = answer == Answer::PromptAccepted || answer == Answer::PromptDismissed || answer == Answer::FirstPromptNeverAnswered;
         QDBusMessage reply = message.createReply();
         if (member == u"OpenSession") {
             algorithms << arguments.at(0).toString();
@@ -80,6 +83,9 @@ public:
                   << QVariant::fromValue(QDBusObjectPath(prompting ? kPrompt : QStringLiteral("/")));
         } else if (member == u"Prompt") {
             connection.send(reply);
+            // A prompt the user leaves open (or that another desktop shows where nobody looks).
+            if (++prompts == 1 && answer == Answer::FirstPromptNeverAnswered)
+                return true;
             QDBusMessage completed = QDBusMessage::createSignal(kPrompt, QStringLiteral("org.freedesktop.Secret.Prompt"), QStringLiteral("Completed"));
             completed << (answer == Answer::PromptDismissed) << QVariant::fromValue(QDBusVariant(QVariant::fromValue(Paths{QDBusObjectPath(kItem)})));
             return connection.send(completed);
@@ -93,6 +99,8 @@ public:
             const auto secret = qdbus_cast<SecretValue>(arguments.at(1));
             received << secret.value << m_keys->open(secret.parameters, secret.value).value_or(QByteArray());
             reply << QVariant::fromValue(QDBusObjectPath(kItem)) << QVariant::fromValue(QDBusObjectPath(QStringLiteral("/")));
+        } else if (member == u"Dismiss") {
+            ++dismissed;
         } else if (member == u"Delete") {
             reply << QVariant::fromValue(QDBusObjectPath(QStringLiteral("/")));
         }
@@ -336,6 +344,58 @@ private Q_SLOTS:
         }
         for (const QString &algorithm : std::as_const(odd.algorithms))
             QCOMPARE(algorithm, QStringLiteral("dh-ietf1024-sha256-aes128-cbc-pkcs7"));
+    }
+
+    void unansweredPromptHoldsBackNoSave_data()
+    {
+        QTest::addColumn<bool>("abandoned"); // by the user ("改为重新登录"); else the store's time limit
+        QTest::newRow("read abandoned") << true;
+        QTest::newRow("read timed out") << false;
+    }
+
+    // The start-up read waits on an unlock prompt nobody answers; once it is abandoned or has run
+    // out of time, the next sign-in's token still reaches the store (through a prompt that is
+    // answered), and the first prompt was taken back.
+    void unansweredPromptHoldsBackNoSave()
+    {
+        QFETCH(bool, abandoned);
+        ConsoleCapture::clear();
+        qDBusRegisterMetaType<SecretValue>();
+        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("odd secret service"));
+        OddSecretService odd;
+        const QString path = QStringLiteral("/org/freedesktop/secrets");
+        if (!bus.registerService(QStringLiteral("org.freedesktop.secrets")))
+            QSKIP("the Secret Service's name is taken on this bus");
+        const auto cleanup = qScopeGuard([&] {
+            bus.unregisterObject(path, QDBusConnection::UnregisterTree);
+            bus.unregisterService(QStringLiteral("org.freedesktop.secrets"));
+        });
+        QVERIFY(bus.registerVirtualObject(path, &odd, QDBusConnection::SubPath));
+        odd.answer = OddSecretService::Answer::FirstPromptNeverAnswered;
+
+        QTemporaryDir dir;
+        SharedPreferencesPlugin preferences(dir.filePath(QStringLiteral("settings.ini")));
+        preferences.setString(QStringLiteral("user"), QStringLiteral(R"({"id":5,"username":"carol"})"));
+        const std::chrono::milliseconds limit = abandoned ? KeychainStore::kDefaultLimit : std::chrono::milliseconds(500);
+        AuthService session(AuthService::Origins{server.origin(), server.origin()}, preferences,
+                            std::make_shared<KeychainStore>(service, limit));
+        QCoro::Task<void> restoring = session.initialize();
+        QTRY_COMPARE(odd.prompts, 1);
+        if (abandoned)
+            session.abandonRestore();
+        QTRY_VERIFY(!session.restoring());
+        QVERIFY(!session.isLoggedIn());
+
+        const QString token = signIn(session);
+        QTRY_COMPARE(odd.received.size(), 2);
+        QVERIFY(odd.received.at(1).contains(token.toUtf8()));
+        QTRY_COMPARE(odd.dismissed, 1);
+        // Given up by the user, the store was not found wanting.
+        if (abandoned)
+            QVERIFY(!ConsoleCapture::contains(QStringLiteral("无法访问系统凭据存储")));
+        else
+            QVERIFY(ConsoleCapture::contains(QStringLiteral("系统凭据存储的操作超时，已放弃")));
+        QTRY_VERIFY(restoring.isReady());
     }
 
     void withoutCredentialStoreTheTokenNeverReachesDisk()

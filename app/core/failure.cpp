@@ -1,5 +1,7 @@
 #include "failure.h"
 
+#include "shown_text.h"
+
 Failure::Failure(QString message, Kind kind, QString uri)
     : m_message(std::move(message))
     , m_kind(kind)
@@ -43,5 +45,6 @@ Failure asFailure(const std::exception &e)
 {
     if (const auto *f = dynamic_cast<const Failure *>(&e))
         return *f;
-    return Failure(QString::fromUtf8(e.what()), Failure::Kind::Format);
+    // Another library's words may quote the input at length: only the shared cut of them is shown.
+    return Failure(shownExcerpt(QString::fromUtf8(e.what())), Failure::Kind::Format);
 }

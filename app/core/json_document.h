@@ -10,6 +10,7 @@
 // members with one key, lookups see the last.
 #include "mirelune_export.h"
 #include "json.h"
+#include "shown_text.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -274,10 +275,28 @@ inline std::optional<QString> shownMember(const JsonValue &object, std::string_v
     return member->isString() ? member->text() : jsonText(*member);
 }
 
-// The "message" member of an error body (see shownMember).
+// A member that a failure shows (a peer's message): shownMember through the shared cut
+// (shownExcerpt). Only as much of a long text as the cut can show is decoded.
+inline std::optional<QString> failureMember(const JsonValue &object, std::string_view key)
+{
+    const std::optional<JsonValue> member = object.find(key);
+    if (!member || member->isNull())
+        return std::nullopt;
+    if (!member->isString())
+        return shownExcerpt(jsonText(*member));
+    const std::string_view raw = member->string();
+    // Room for the cut's characters in four bytes each, and for markup it drops.
+    const std::string_view head = raw.substr(0, size_t(kShownChars) * 64);
+    QString text = QString::fromUtf8(head.data(), qsizetype(head.size()));
+    if (head.size() < raw.size())
+        text += QStringLiteral(" …");
+    return shownExcerpt(text);
+}
+
+// The "message" member of an error body (see failureMember).
 inline std::optional<QString> messageMember(const JsonValue &body)
 {
-    return shownMember(body, "message");
+    return failureMember(body, "message");
 }
 
 // A decoded document: owns the tape and strings its values point into; moving it keeps them valid.

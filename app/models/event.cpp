@@ -1,5 +1,7 @@
 #include "event.h"
 
+#include "shown_text.h"
+
 #include "calendar_math.h"
 #include "clock.h"
 #include "date_formatter.h"
@@ -265,9 +267,11 @@ Event Event::fromJson(const JsonValue &json, const QDateTime &now)
     const Reader r(json, "事件", kEventKeys);
     Event e;
     e.id = r.requiredInteger(eId);
-    e.title = r.text(eTitle).value_or(QString());
+    // Held as they are shown: a control character or a right-to-left override sent by anyone
+    // must not garble what the list, the detail and the calendar say.
+    e.title = shownText(r.text(eTitle).value_or(QString()));
     e.category = r.integer(eCategory);
-    e.description = r.text(eDescription).value_or(QString());
+    e.description = shownText(r.text(eDescription).value_or(QString()), true);
     e.reminder = r.text(eReminder).value_or(QString());
     e.tag = r.text(eTag).value_or(QString());
     e.daysDisplayText = r.text(eDaysDisplayText);

@@ -55,6 +55,8 @@ Item {
             anchors.rightMargin: 16
             verticalAlignment: Text.AlignVCenter
             wrapMode: Text.Wrap
+            maximumLineCount: 4
+            elide: Text.ElideRight
             color: "white"
             font.pixelSize: 14
             Accessible.role: Accessible.AlertMessage

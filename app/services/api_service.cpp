@@ -70,7 +70,7 @@ JsonDocument ApiService::handleResponse(const HttpResponse &response)
     if (const auto doc = response.takeDocument()) {
         if (const JsonValue body = doc->root(); body.isObject()) {
             if (const auto message = messageMember(body))
-                throw Failure(shownExcerpt(*message));
+                throw Failure(*message);
             throw Failure(QStringLiteral("请求失败: %1").arg(status));
         }
     }

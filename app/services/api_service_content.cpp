@@ -40,7 +40,7 @@ JsonDocument contentData(const HttpResponse &response, const QString &defaultMes
     const bool zero = code
         && ((code->isInteger() && code->saturatedInt64() == 0) || (code->type() == JsonValue::Type::Float && code->float64() == 0));
     if (!zero)
-        throw Failure(shownMember(envelope, "msg").value_or(defaultMessage));
+        throw Failure(failureMember(envelope, "msg").value_or(defaultMessage));
     const std::optional<JsonValue> data = envelope.find("data");
     if (!data || !data->isObject())
         wrongShape(QStringLiteral("data 不是对象"));

@@ -39,7 +39,8 @@ QString bodyText(const HttpResponse &response)
 constexpr qsizetype kMaxEventsPerDay = 1000;
 
 // The events of a decoded array. An answer with far more events than asked for is refused before
-// any record is built.
+// any record is built; an event that cannot be read is left out with a console line, so one bad
+// record does not hide the others.
 QList<Event> eventsOf(const JsonValue &array, qsizetype maxItems = ApiService::kMaxItemsPerPage)
 {
     if (array.size() > maxItems)
@@ -47,8 +48,15 @@ QList<Event> eventsOf(const JsonValue &array, qsizetype maxItems = ApiService::k
     const QDateTime now = Event::readingMoment();
     QList<Event> events;
     events.reserve(array.size());
-    for (const JsonValue element : array.elements())
-        events.append(Event::fromJson(element, now));
+    qsizetype index = 0;
+    for (const JsonValue element : array.elements()) {
+        try {
+            events.append(Event::fromJson(element, now));
+        } catch (const Failure &f) {
+            console(QStringLiteral("跳过无法读取的事件（第%1条）: ").arg(index + 1) + f.message());
+        }
+        ++index;
+    }
     return events;
 }
 

@@ -16,14 +16,6 @@ QString boolText(bool value)
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-QString headersText(const HttpResponse &response)
-{
-    QStringList parts;
-    for (const auto &[name, value] : response.headers)
-        parts << QString::fromLatin1(name).toLower() + QStringLiteral(": ") + QString::fromLatin1(value);
-    return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
-}
-
 const QRegularExpression &phonePattern()
 {
     static const QRegularExpression p(QStringLiteral("^1[3-9][0-9]{9}$"));
@@ -81,7 +73,7 @@ QCoro::Task<LoginResponse> AuthService::login(QString username, QString password
         const HttpResponse response = co_await HttpClient::send(std::move(request));
         console(QStringLiteral("=== 登录响应详情 ==="));
         console(QStringLiteral("响应状态码: %1").arg(response.statusCode));
-        console(QStringLiteral("响应头: ") + headersText(response));
+        console(QStringLiteral("响应头: ") + response.headersConsoleText());
         console(QStringLiteral("响应体: ") + bodyText(response));
 
         const JsonDocument doc = decodeBody(response);

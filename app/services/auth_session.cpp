@@ -20,6 +20,9 @@ namespace {
 
 const QString kUserKey = QStringLiteral("user");
 const QString kTokenKey = QStringLiteral("token");
+// The most a stored token pair may hold: two tokens as long as a sign-in answer can be, and their
+// fields. A longer entry was not written by this client and counts as damaged.
+constexpr qsizetype kMaxStoredTokenChars = 2 * 64 * 1024 + 1024;
 
 } // namespace
 
@@ -27,8 +30,13 @@ const QString kTokenKey = QStringLiteral("token");
 
 QCoro::Task<std::optional<QString>> AuthService::readStoredToken()
 {
+    QPointer<AuthService> self(this);
+    const int generation = m_restoreGeneration;
     const std::optional<QString> plain = m_preferences.getString(kTokenKey);
     const SecureStore::ReadResult stored = co_await m_secureStore->read(kTokenKey);
+    // Given up meanwhile (abandonRestore): the store was not found wanting, only not waited for.
+    if (!self || generation != m_restoreGeneration)
+        co_return std::nullopt;
     if (plain) {
         // An older plain entry moves into the credential store and leaves the plain file.
         const bool moved = stored.available && co_await m_secureStore->write(kTokenKey, *plain);
@@ -121,6 +129,9 @@ void AuthService::abandonRestore()
         return;
     ++m_restoreGeneration;
     console(QStringLiteral("不再等待系统凭据存储，改为重新登录"));
+    // The read is given up in the store too: a prompt nobody answers must not hold back the
+    // saves of the session the user signs in to next.
+    m_secureStore->abandon();
     finishRestore();
 }
 
@@ -158,6 +169,8 @@ QCoro::Task<void> AuthService::loadAuthState()
             throw Failure(QStringLiteral("保存的用户信息不是有效的JSON"), Failure::Kind::Format);
         m_currentUser = User::fromJson(userJson->root());
 
+        if (tokenText->size() > kMaxStoredTokenChars)
+            throw Failure(QStringLiteral("保存的令牌过长（%1个字符）").arg(tokenText->size()), Failure::Kind::Format);
         const QByteArray tokenUtf8 = tokenText->toUtf8();
         const auto tokenJson = JsonDocument::parse(std::string_view(tokenUtf8.constData(), size_t(tokenUtf8.size())));
         if (!tokenJson || !tokenJson->root().isObject())

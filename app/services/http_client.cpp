@@ -40,8 +40,17 @@ QString headerMapText(const HeaderMap &headers)
 {
     QStringList parts;
     for (const auto &[name, value] : headers) {
-        const bool secret = name.compare(QStringLiteral("Authorization"), Qt::CaseInsensitive) == 0;
-        parts << name + QStringLiteral(": ") + (secret ? QStringLiteral("***") : value);
+        parts << name + QStringLiteral(": ") + (isSecretHeader(name) ? kMasked : value);
+    }
+    return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
+}
+
+QString HttpResponse::headersConsoleText() const
+{
+    QStringList parts;
+    for (const auto &[name, value] : headers) {
+        const QString key = QString::fromLatin1(name).toLower();
+        parts << key + QStringLiteral(": ") + (isSecretHeader(key) ? kMasked : QString::fromLatin1(value));
     }
     return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
 }
@@ -61,58 +70,6 @@ QString HttpResponse::text() const
     if (!decoder.isValid())
         decoder = QStringDecoder(QStringDecoder::Utf8);
     return decoder.decode(body);
-}
-
-QString shownExcerpt(const QString &text, qsizetype maxChars)
-{
-    static const QList<QPair<QLatin1StringView, QChar>> entities = {
-        {QLatin1StringView("&amp;"), u'&'},  {QLatin1StringView("&lt;"), u'<'},   {QLatin1StringView("&gt;"), u'>'},
-        {QLatin1StringView("&quot;"), u'"'}, {QLatin1StringView("&#39;"), u'\''}, {QLatin1StringView("&nbsp;"), u' '},
-    };
-    QString out;
-    bool space = false;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        if (out.size() >= maxChars) {
-            out.append(u'…');
-            return out;
-        }
-        QChar c = text[i];
-        const QChar next = i + 1 < n ? text[i + 1] : QChar();
-        if (c == u'<' && (next.isLetter() || next == u'/' || next == u'!' || next == u'?')) {
-            for (const QLatin1StringView block : {QLatin1StringView("script"), QLatin1StringView("style")}) {
-                if (QStringView(text).mid(i + 1, block.size()).compare(block, Qt::CaseInsensitive) == 0) {
-                    const qsizetype close = text.indexOf(QStringLiteral("</") + block, i, Qt::CaseInsensitive);
-                    i = close < 0 ? n : close;
-                    break;
-                }
-            }
-            const qsizetype end = text.indexOf(u'>', i);
-            if (end < 0)
-                break;
-            i = end;
-            space = true;
-            continue;
-        }
-        if (c == u'&') {
-            for (const auto &[name, ch] : entities) {
-                if (QStringView(text).mid(i, name.size()).compare(name, Qt::CaseInsensitive) == 0) {
-                    c = ch;
-                    i += name.size() - 1;
-                    break;
-                }
-            }
-        }
-        if (c.isSpace()) {
-            space = true;
-            continue;
-        }
-        if (space && !out.isEmpty())
-            out.append(u' ');
-        space = false;
-        out.append(c);
-    }
-    return out;
 }
 
 namespace {

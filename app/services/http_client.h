@@ -3,6 +3,7 @@
 #include "mirelune_export.h"
 #include "json.h"
 #include "json_document.h"
+#include "shown_text.h"
 
 #include <QByteArray>
 #include <QList>
@@ -20,7 +21,7 @@ class QNetworkAccessManager;
 using HeaderMap = QList<QPair<QString, QString>>;
 
 // The header map as console text, "{Content-Type: application/json, Authorization: ***}",
-// with the authorisation value masked.
+// with the values of credential headers (isSecretHeader) masked.
 MIRELUNE_EXPORT QString headerMapText(const HeaderMap &headers);
 
 struct MIRELUNE_EXPORT HttpResponse {
@@ -29,6 +30,9 @@ struct MIRELUNE_EXPORT HttpResponse {
     QByteArray body;
 
     QByteArray header(const QByteArray &name) const;
+    // The headers as console text, "{content-type: application/json, set-cookie: ***}": names in
+    // lower case, the values of credential headers (isSecretHeader) masked.
+    QString headersConsoleText() const;
     // The body as text in the charset of its Content-Type: UTF-8 for JSON without a charset,
     // ISO-8859-1 for any other type without one.
     QString text() const;
@@ -107,10 +111,6 @@ public:
     // Failure(kind Format, "服务器返回的数据过大") for an answer past its size.
     static QCoro::Task<HttpResponse> send(HttpRequest request);
 };
-
-// Text from a peer made fit to show a person: markup dropped (script and style with their
-// content), white space runs as one space, cut after maxChars characters with "…".
-MIRELUNE_EXPORT QString shownExcerpt(const QString &text, qsizetype maxChars = 200);
 
 // The body decoded as JSON (takeDocument). A body that is not JSON is written to the console
 // ("JSON解析错误: ", "响应体: ") and raised as Failure(kind Format, "服务器返回的数据格式错误").

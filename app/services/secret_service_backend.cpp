@@ -33,7 +33,7 @@ const QString kSessionInterface = QStringLiteral("org.freedesktop.Secret.Session
 const QString kNoObject = QStringLiteral("/");
 const QString kAlgorithm = QStringLiteral("dh-ietf1024-sha256-aes128-cbc-pkcs7");
 // A service that does not answer a call in this time is taken as unreachable. Prompts are
-// waited for as long as the user takes.
+// waited for as long as the user takes, or until the operation is given up (SecureStore::abandon).
 constexpr int kCallTimeoutMs = 10000;
 
 using Attributes = QMap<QString, QString>;
@@ -110,12 +110,35 @@ public Q_SLOTS:
     }
 };
 
-// Shows the prompt the service asked for and waits for the user. Its result, or nothing when the
-// user dismissed it or the service left the bus meanwhile.
-QCoro::Task<std::optional<QVariant>> prompt(const QDBusObjectPath &path)
+// Says when an operation is given up; lives on the store's thread with the operation's backend.
+class Abandoned : public QObject
 {
+    Q_OBJECT
+public:
+    bool given = false;
+
+    void give()
+    {
+        if (given)
+            return;
+        given = true;
+        Q_EMIT up();
+    }
+
+Q_SIGNALS:
+    void up();
+};
+
+// Shows the prompt the service asked for and waits for the user. Its result, or nothing when the
+// user dismissed it, the service left the bus or the operation was given up meanwhile (the prompt
+// is then dismissed, so the service holds nothing for it either).
+QCoro::Task<std::optional<QVariant>> prompt(const QDBusObjectPath &path, const Abandoned &abandoned)
+{
+    if (abandoned.given)
+        co_return std::nullopt;
     QDBusConnection bus = QDBusConnection::sessionBus();
     QScopedPointer<PromptAnswer, QScopedPointerDeleteLater> answer(new PromptAnswer);
+    QObject::connect(&abandoned, &Abandoned::up, answer.get(), &PromptAnswer::finish);
     auto *gone = new QDBusServiceWatcher(kService, bus, QDBusServiceWatcher::WatchForUnregistration, answer.get());
     QObject::connect(gone, &QDBusServiceWatcher::serviceUnregistered, answer.get(), &PromptAnswer::finish);
     const QString completed = QStringLiteral("Completed");
@@ -126,17 +149,21 @@ QCoro::Task<std::optional<QVariant>> prompt(const QDBusObjectPath &path)
     if (answered(reply, QStringLiteral("Prompt"), QLatin1String("")) && !answer->finished)
         co_await qCoro(answer.get(), &PromptAnswer::done);
     bus.disconnect(kService, path.path(), kPromptInterface, completed, answer.get(), SLOT(completed(bool, QDBusVariant)));
+    if (abandoned.given) {
+        bus.send(methodCall(path.path(), kPromptInterface, QStringLiteral("Dismiss")));
+        co_return std::nullopt;
+    }
     if (!answer->finished || answer->dismissed)
         co_return std::nullopt;
     co_return answer->result;
 }
 
 // Follows the prompt a call answered with, if any: true when there was none or the user accepted it.
-QCoro::Task<bool> followPrompt(const QDBusObjectPath &path, QVariant *result = nullptr)
+QCoro::Task<bool> followPrompt(const QDBusObjectPath &path, const Abandoned &abandoned, QVariant *result = nullptr)
 {
     if (path.path() == kNoObject)
         co_return true;
-    const std::optional<QVariant> answer = co_await prompt(path);
+    const std::optional<QVariant> answer = co_await prompt(path, abandoned);
     if (answer && result)
         *result = *answer;
     co_return answer.has_value();
@@ -144,25 +171,26 @@ QCoro::Task<bool> followPrompt(const QDBusObjectPath &path, QVariant *result = n
 
 // What a CreateItem or CreateCollection answer made: the object itself, or the one its prompt
 // made once the user accepted it; nothing when the user dismissed it.
-QCoro::Task<std::optional<QDBusObjectPath>> created(const QDBusMessage &reply)
+QCoro::Task<std::optional<QDBusObjectPath>> created(const QDBusMessage &reply, const Abandoned &abandoned)
 {
     const auto made = argument<QDBusObjectPath>(reply, 0);
     if (made.path() != kNoObject)
         co_return made;
     QVariant result;
-    if (!co_await followPrompt(argument<QDBusObjectPath>(reply, 1), &result))
+    const QDBusObjectPath promptPath = argument<QDBusObjectPath>(reply, 1);
+    if (!co_await followPrompt(promptPath, abandoned, &result))
         co_return std::nullopt;
     co_return qdbus_cast<QDBusObjectPath>(result);
 }
 
-QCoro::Task<bool> unlock(const Paths &objects)
+QCoro::Task<bool> unlock(const Paths &objects, const Abandoned &abandoned)
 {
     const QDBusMessage request = methodCall(kServicePath, kServiceInterface, QStringLiteral("Unlock"), {QVariant::fromValue(objects)});
     const QDBusMessage reply = co_await call(request);
     if (!answered(reply, QStringLiteral("Unlock"), QLatin1String("aoo")))
         co_return false;
     const auto promptPath = argument<QDBusObjectPath>(reply, 1);
-    co_return co_await followPrompt(promptPath);
+    co_return co_await followPrompt(promptPath, abandoned);
 }
 
 struct Found {
@@ -279,6 +307,8 @@ public:
     QCoro::Task<ReadResult> read(const QString &key) override
     {
         const Turns::Turn turn = co_await Turns::take();
+        if (m_abandoned.given)
+            co_return ReadResult{false, std::nullopt};
         // What the earlier store looked an entry up by.
         const Attributes query{{QStringLiteral("user"), key}, {QStringLiteral("server"), m_service}, {QStringLiteral("type"), QStringLiteral("plaintext")}};
         const std::optional<Found> found = co_await search(query);
@@ -289,7 +319,7 @@ public:
             if (found->locked.isEmpty())
                 co_return ReadResult{true, std::nullopt};
             items = {found->locked.first()};
-            if (!co_await unlock(items))
+            if (!co_await unlock(items, m_abandoned))
                 co_return ReadResult{false, std::nullopt};
         }
         const std::unique_ptr<Session> session = co_await openSession();
@@ -313,6 +343,8 @@ public:
     QCoro::Task<bool> write(const QString &key, const QString &value) override
     {
         const Turns::Turn turn = co_await Turns::take();
+        if (m_abandoned.given)
+            co_return false;
         const std::optional<QDBusObjectPath> collection = co_await defaultCollection();
         if (!collection)
             co_return false;
@@ -335,7 +367,7 @@ public:
         const QDBusMessage reply = co_await call(request);
         if (!answered(reply, QStringLiteral("CreateItem"), QLatin1String("oo")))
             co_return false;
-        const std::optional<QDBusObjectPath> item = co_await created(reply);
+        const std::optional<QDBusObjectPath> item = co_await created(reply, m_abandoned);
         if (!item)
             co_return false;
         // An entry of the same key with other attributes (written by another program) would be
@@ -347,9 +379,13 @@ public:
     QCoro::Task<bool> remove(const QString &key) override
     {
         const Turns::Turn turn = co_await Turns::take();
+        if (m_abandoned.given)
+            co_return false;
         const QDBusObjectPath keepNone;
         co_return co_await removeEntries(key, keepNone);
     }
+
+    void abandon() override { m_abandoned.give(); }
 
 private:
     // The default collection, made when there is none (a fresh keyring) and unlocked.
@@ -366,13 +402,13 @@ private:
             const QDBusMessage made = co_await call(create);
             if (!answered(made, QStringLiteral("CreateCollection"), QLatin1String("oo")))
                 co_return std::nullopt;
-            const std::optional<QDBusObjectPath> fresh = co_await created(made);
+            const std::optional<QDBusObjectPath> fresh = co_await created(made, m_abandoned);
             if (!fresh)
                 co_return std::nullopt;
             collection = *fresh;
         }
         const Paths collections{collection};
-        if (!co_await unlock(collections))
+        if (!co_await unlock(collections, m_abandoned))
             co_return std::nullopt;
         co_return collection;
     }
@@ -385,7 +421,7 @@ private:
         const std::optional<Found> found = co_await search(query);
         if (!found)
             co_return false;
-        if (!found->locked.isEmpty() && !co_await unlock(found->locked))
+        if (!found->locked.isEmpty() && !co_await unlock(found->locked, m_abandoned))
             co_return false;
         for (const QDBusObjectPath &item : found->unlocked + found->locked) {
             if (item == keep)
@@ -395,13 +431,14 @@ private:
             if (!answered(reply, QStringLiteral("Delete"), QLatin1String("o")))
                 co_return false;
             const auto promptPath = argument<QDBusObjectPath>(reply, 0);
-            if (!co_await followPrompt(promptPath))
+            if (!co_await followPrompt(promptPath, m_abandoned))
                 co_return false;
         }
         co_return true;
     }
 
     QString m_service;
+    Abandoned m_abandoned;
 };
 
 } // namespace

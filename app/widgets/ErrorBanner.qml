@@ -32,6 +32,9 @@ Rectangle {
             color: Theme.errorText
             font.pixelSize: 14
             wrapMode: Text.Wrap
+            // However long a failure's text, the banner stays a banner.
+            maximumLineCount: 4
+            elide: Text.ElideRight
             Accessible.ignored: true
         }
     }
