@@ -52,7 +52,8 @@ private Q_SLOTS:
         QTest::newRow("array value") << QStringLiteral(R"({"password":["s3","cr3t"],"id":2})") << QStringLiteral(R"({"password":"***","id":2})");
         QTest::newRow("header map as JSON") << QStringLiteral(R"({"Set-Cookie":"sid=s3cr3t","authorization":"Bearer s3cr3t","Cookie":"a=b"})")
                                             << QStringLiteral(R"({"Set-Cookie":"***","authorization":"***","Cookie":"***"})");
-        QTest::newRow("escaped quote in a key") << QStringLiteral(R"({"to\"ken":"x","token":"y"})") << QStringLiteral(R"({"to\"ken":"x","token":"***"})");
+        QTest::newRow("escaped quote in a key") << QStringLiteral("{\"to\\\"ken\":\"x\",\"token\":\"y\"}")
+                                                << QStringLiteral("{\"to\\\"ken\":\"x\",\"token\":\"***\"}");
         QTest::newRow("escaped look-alike") << QStringLiteral(R"({"tok\u0065nCount":3})") << QStringLiteral(R"({"tok\u0065nCount":3})");
     }
 

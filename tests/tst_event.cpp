@@ -136,6 +136,40 @@ private slots:
     }
 
     // Reading from a document the caller gives up moves the custom entries; the record is the same.
+    void textsAsShown_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("shownTitle");
+        QTest::addColumn<QString>("shownDescription");
+        const QString fsi(QChar(0x2068)), pdi(QChar(0x2069));
+        QTest::newRow("ordinary") << QStringLiteral("妈妈生日") << QStringLiteral("买蛋糕\n订餐厅") << QStringLiteral("妈妈生日")
+                                  << QStringLiteral("买蛋糕\n订餐厅");
+        QTest::newRow("right-to-left override") << QStringLiteral("\u202E1gpj.exe") << QStringLiteral("看\u202Eabc")
+                                                << QStringLiteral("1gpj.exe") << QStringLiteral("看abc");
+        QTest::newRow("escape sequences") << QStringLiteral("\x1b[31m红\x1b[0m") << QStringLiteral("\x1b]0;title\x07" "正文")
+                                          << QStringLiteral("[31m红[0m") << QStringLiteral("]0;title正文");
+        QTest::newRow("line breaks") << QStringLiteral("上\r\n下") << QStringLiteral("上\r\n下") << QStringLiteral("上下")
+                                     << QStringLiteral("上\n下");
+        QTest::newRow("Arabic") << QStringLiteral("عيد ميلاد") << QString() << fsi + QStringLiteral("عيد ميلاد") + pdi << QString();
+    }
+
+    // Once, where every view reads them: cards, the detail screen and the calendar.
+    void textsAsShown()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, description);
+        QFETCH(QString, shownTitle);
+        QFETCH(QString, shownDescription);
+        Json json = Json::object();
+        json["id"] = 1;
+        json["title"] = title.toStdString();
+        json["description"] = description.toStdString();
+        const Event e = Event::fromJson(json);
+        QCOMPARE(e.title, shownTitle);
+        QCOMPARE(e.description, shownDescription);
+    }
+
     void ownedDocumentReadsTheSame()
     {
         const Json source = parse(R"({"id": 5, "title": "t", "customDataList": [{"dataKey": "a", "dataValue": "很长的一段说明文字", "dataOrder": 2}],
