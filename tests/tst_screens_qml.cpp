@@ -174,6 +174,32 @@ private Q_SLOTS:
         shot(QStringLiteral("login-banner"));
     }
 
+    void bannersStayShort_data()
+    {
+        QTest::addColumn<QString>("qml");   // the bar, given the text `longText`
+        QTest::addColumn<qreal>("tallest"); // four lines of 14 px and the bar's padding, with room
+        QTest::newRow("error banner") << QStringLiteral("ErrorBanner { width: 360; text: longText }") << qreal(130);
+        QTest::newRow("message bar") << QStringLiteral("MessageBar { width: 360; Component.onCompleted: show(longText, \"red\", 4000, true, \"\") }")
+                                     << qreal(150);
+    }
+
+    // However long a failure's text, the bar that shows it keeps a few lines.
+    void bannersStayShort()
+    {
+        QFETCH(QString, qml);
+        QFETCH(qreal, tallest);
+        QQmlComponent component(view->engine());
+        const QString text = QStringLiteral("用户名或密码错误 ").repeated(400);
+        component.setData(QByteArrayLiteral("import QtQuick\nimport Mirelune\nItem { width: 360; property string longText: \"")
+                              + text.toUtf8() + "\"\n" + qml.toUtf8() + "\n}",
+                          QUrl(QStringLiteral("qrc:/Mirelune/tests/Banner.qml")));
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        auto *bar = qobject_cast<QQuickItem *>(object.get())->childItems().value(0);
+        QVERIFY(bar);
+        QVERIFY2(bar->implicitHeight() > 20 && bar->implicitHeight() <= tallest, qPrintable(QString::number(bar->implicitHeight())));
+    }
+
     void enterDoesNothingWithoutAgreement()
     {
         acceptLogin(server);
