@@ -39,15 +39,14 @@ public:
     Ids find(int64_t user, const std::string &key, uint64_t version) {
         Shard &s = shard(user);
         std::lock_guard lk(s.mu);
-        auto it = s.lists.find(key);
-        return it != s.lists.end() && it->second.first == version ? it->second.second : nullptr;
+        auto hit = fresh(s.lists, {user, key}, version);
+        return hit ? *hit : nullptr;
     }
     // `version` must be read before the query that produced `ids`.
     void store(int64_t user, const std::string &key, uint64_t version, Ids ids) {
         Shard &s = shard(user);
         std::lock_guard lk(s.mu);
-        if (s.lists.size() >= 256) s.lists.clear();
-        s.lists[key] = {version, std::move(ids)};
+        put(s.lists, {user, key}, {user, version, std::move(ids)}, 256);
     }
 
     // Rendered entries for these ids (nullptr where none is kept), valid for one version and one day.
@@ -55,45 +54,68 @@ public:
         std::vector<Text> out(ids.size());
         Shard &s = shard(user);
         std::lock_guard lk(s.mu);
-        for (size_t i = 0; i < ids.size(); ++i) {
-            auto it = s.events.find(ids[i]);
-            if (it != s.events.end() && it->second.version == version && it->second.today == today)
-                out[i] = it->second.json;
-        }
+        for (size_t i = 0; i < ids.size(); ++i)
+            if (auto r = fresh(s.events, {user, ids[i]}, version); r && r->today == today) out[i] = r->json;
         return out;
     }
     void storeEvent(int64_t user, int64_t id, uint64_t version, int today, Text json) {
         Shard &s = shard(user);
         std::lock_guard lk(s.mu);
-        if (s.events.size() >= 20000) s.events.clear();
-        s.events[id] = {version, today, std::move(json)};
+        put(s.events, {user, id}, {user, version, Rendered{today, std::move(json)}}, 20000);
     }
 
     Month findMonth(int64_t user, const std::string &key, uint64_t version) {
         Shard &s = shard(user);
         std::lock_guard lk(s.mu);
-        auto it = s.months.find(key);
-        return it != s.months.end() && it->second.first == version ? it->second.second : nullptr;
+        auto hit = fresh(s.months, {user, key}, version);
+        return hit ? *hit : nullptr;
     }
     void storeMonth(int64_t user, const std::string &key, uint64_t version, Month m) {
         Shard &s = shard(user);
         std::lock_guard lk(s.mu);
-        if (s.months.size() >= 256) s.months.clear();
-        s.months[key] = {version, std::move(m)};
+        put(s.months, {user, key}, {user, version, std::move(m)}, 256);
     }
 
 private:
-    struct Rendered {
+    // Users share shards and versions repeat across users (every user starts at the same one), so
+    // every key and every entry names its owner, and a lookup answers only for that owner.
+    template <class K> struct Key {
+        int64_t owner;
+        K key;
+        bool operator==(const Key &) const = default;
+    };
+    struct KeyHash {
+        template <class K> size_t operator()(const Key<K> &k) const {
+            return std::hash<K>{}(k.key) * 31 + std::hash<int64_t>{}(k.owner);
+        }
+    };
+    template <class V> struct Entry {
+        int64_t owner;
         uint64_t version;
+        V value;
+    };
+    template <class K, class V> using Map = std::unordered_map<Key<K>, Entry<V>, KeyHash>;
+
+    template <class K, class V> static const V *fresh(const Map<K, V> &m, const Key<K> &k, uint64_t version) {
+        auto it = m.find(k);
+        if (it == m.end() || it->second.owner != k.owner || it->second.version != version) return nullptr;
+        return &it->second.value;
+    }
+    template <class K, class V> static void put(Map<K, V> &m, Key<K> k, Entry<V> e, size_t cap) {
+        if (m.size() >= cap) m.clear();
+        m.insert_or_assign(std::move(k), std::move(e));
+    }
+
+    struct Rendered {
         int today;
         Text json;
     };
     struct Shard {
         std::mutex mu;
         std::unordered_map<int64_t, uint64_t> versions;
-        std::unordered_map<std::string, std::pair<uint64_t, Ids>> lists;
-        std::unordered_map<int64_t, Rendered> events;
-        std::unordered_map<std::string, std::pair<uint64_t, Month>> months;
+        Map<std::string, Ids> lists;
+        Map<int64_t, Rendered> events;
+        Map<std::string, Month> months;
     };
     Shard &shard(int64_t user) { return shards_[uint64_t(user) % shards_.size()]; }
 
