@@ -16,7 +16,7 @@ Connection::Connection(const std::string &target, std::mutex *writer) : writer_(
             std::string msg = PQerrorMessage(pg_);
             PQfinish(pg_);
             pg_ = nullptr;
-            throw DbError("cannot connect to PostgreSQL: " + msg);
+            throw DbUnavailable("cannot connect to PostgreSQL: " + msg);
         }
         execScript("SET client_min_messages=warning; SET TIME ZONE 'UTC'");
         return;
@@ -27,7 +27,7 @@ Connection::Connection(const std::string &target, std::mutex *writer) : writer_(
         std::string msg = db_ ? sqlite3_errmsg(db_) : "cannot open database";
         sqlite3_close(db_);
         db_ = nullptr;
-        throw DbError(msg);
+        throw DbUnavailable(msg);
     }
     // Other processes on the same file (a seeding run) are waited for; this one's writers queue on writer_.
     sqlite3_busy_timeout(db_, 10000);
@@ -47,44 +47,84 @@ Stmt Connection::prepare(const std::string &sql) {
             std::string name = "s" + std::to_string(pgNames_.size());
             const std::string translated = postgresSql(sql);
             PGresult *r = PQprepare(pg_, name.c_str(), translated.c_str(), 0, nullptr);
-            const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-            std::string msg = ok ? std::string() : PQresultErrorMessage(r);
+            if (PQresultStatus(r) != PGRES_COMMAND_OK) failWith(r);
             PQclear(r);
-            if (!ok) throw DbError(msg);
             it = pgNames_.emplace(sql, std::move(name)).first;
         }
         PgCall call;
         call.conn = pg_;
         call.name = it->second;
         call.changes = &pgChanges_;
-        return Stmt(std::move(call));
+        return Stmt(std::move(call), this);
     }
     auto it = cache_.find(sql);
     if (it == cache_.end()) {
         sqlite3_stmt *s = nullptr;
         if (sqlite3_prepare_v3(db_, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
-            throw DbError(sqlite3_errmsg(db_));
+            fail(sqlite3_errmsg(db_));
         it = cache_.emplace(sql, s).first;
     }
-    return Stmt(it->second, db_);
+    return Stmt(it->second, db_, this);
 }
 
 void Connection::execScript(const char *sql) {
     if (pg_) {
         PGresult *r = PQexec(pg_, sql);
         const auto status = PQresultStatus(r);
-        const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY;
-        std::string msg = ok ? std::string() : PQresultErrorMessage(r);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_EMPTY_QUERY) failWith(r);
         PQclear(r);
-        if (!ok) throw DbError(msg);
         return;
     }
     char *err = nullptr;
     if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
         std::string msg = err ? err : "sqlite error";
         sqlite3_free(err);
-        throw DbError(msg);
+        fail(msg);
     }
+}
+
+void Connection::failWith(PGresult *r) {
+    std::string msg = PQresultErrorMessage(r);
+    const char *state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+    std::string sqlState = state ? state : "";
+    PQclear(r);
+    fail(msg, sqlState.c_str());
+}
+
+void Connection::fail(const std::string &msg, const char *sqlState) {
+    if (pg_) {
+        const std::string_view state = sqlState ? sqlState : "";
+        // Connection failures (class 08), the server shutting down or ending this session (57P0x),
+        // and a server that now only reads (a standby after a fail-over): only a new connection helps.
+        if (PQstatus(pg_) != CONNECTION_OK || state.substr(0, 2) == "08" || state.substr(0, 4) == "57P0" ||
+            state == "25006")
+            broken_ = true;
+    } else {
+        switch (sqlite3_errcode(db_)) {
+        case SQLITE_IOERR:
+        case SQLITE_FULL:
+        case SQLITE_CANTOPEN:
+        case SQLITE_NOMEM:
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+        case SQLITE_READONLY:
+            broken_ = true;
+            break;
+        default:
+            break;
+        }
+    }
+    if (broken_) throw DbUnavailable(msg);
+    throw DbError(msg);
+}
+
+bool Connection::usable() {
+    if (broken_) return false;
+    if (!pg_) return sqlite3_get_autocommit(db_) != 0;
+    // Reads what the server sent meanwhile (without waiting): a session it ended shows as a bad
+    // connection once its last message and then its end are read, hence twice.
+    for (int i = 0; i < 2 && PQstatus(pg_) == CONNECTION_OK; ++i) PQconsumeInput(pg_);
+    return PQstatus(pg_) == CONNECTION_OK && PQtransactionStatus(pg_) == PQTRANS_IDLE;
 }
 
 int64_t Connection::lastInsertId() {
@@ -92,6 +132,8 @@ int64_t Connection::lastInsertId() {
     auto s = prepare("SELECT lastval()");
     return s.step() ? s.i64(0) : 0;
 }
+
+void Stmt::fail() { c_->fail(sqlite3_errmsg(db_)); }
 
 bool Stmt::pgStep() {
     if (!pg_->result) {
@@ -102,10 +144,9 @@ bool Stmt::pgStep() {
                                      nullptr, 0);
         const auto status = PQresultStatus(pg_->result);
         if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
-            std::string msg = PQresultErrorMessage(pg_->result);
-            PQclear(pg_->result);
+            PGresult *failed = pg_->result;
             pg_->result = nullptr;
-            throw DbError(msg);
+            c_->failWith(failed);
         }
         const char *changed = PQcmdTuples(pg_->result);
         *pg_->changes = changed && *changed ? std::atoi(changed) : 0;
@@ -350,20 +391,29 @@ void Database::migrate(Connection &c) {
 }
 
 Database::Lease Database::acquire() {
-    {
-        std::lock_guard lk(mu_);
-        if (!idle_.empty()) {
-            auto c = std::move(idle_.back());
+    for (;;) {
+        std::unique_ptr<Connection> c;
+        {
+            std::lock_guard lk(mu_);
+            if (idle_.empty()) break;
+            c = std::move(idle_.back());
             idle_.pop_back();
-            return Lease(*this, std::move(c));
         }
+        if (c->usable()) return Lease(*this, std::move(c));
     }
     return Lease(*this, std::make_unique<Connection>(path_, &writer_));
 }
 
 void Database::release(std::unique_ptr<Connection> c) {
+    std::vector<std::unique_ptr<Connection>> dropped;
     std::lock_guard lk(mu_);
-    idle_.push_back(std::move(c));
+    if (!c->broken()) {
+        idle_.push_back(std::move(c));
+        return;
+    }
+    // A PostgreSQL connection that broke means the server restarted or the network failed: the idle
+    // ones went the same way, and are made again as needed. (Closed once the lock is given back.)
+    if (c->postgres()) dropped.swap(idle_);
 }
 
 } // namespace mirelune

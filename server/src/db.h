@@ -23,6 +23,12 @@ struct DbError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The database is out of reach, or the connection to it (or SQLite's storage) failed: the
+// connection is not used again, and a read may be tried once more on a new one.
+struct DbUnavailable : DbError {
+    using DbError::DbError;
+};
+
 class Connection;
 
 // A statement of PostgreSQL: parameters as text, executed at the first step, rows read in turn.
@@ -37,8 +43,9 @@ struct PgCall {
 
 class Stmt {
 public:
-    Stmt(sqlite3_stmt *s, sqlite3 *db) : s_(s), db_(db) {}
-    explicit Stmt(PgCall call) : s_(nullptr), db_(nullptr), pg_(std::make_unique<PgCall>(std::move(call))) {}
+    Stmt(sqlite3_stmt *s, sqlite3 *db, Connection *c) : s_(s), db_(db), c_(c) {}
+    Stmt(PgCall call, Connection *c)
+        : s_(nullptr), db_(nullptr), c_(c), pg_(std::make_unique<PgCall>(std::move(call))) {}
     ~Stmt() {
         if (s_) {
             sqlite3_reset(s_);
@@ -48,7 +55,7 @@ public:
     }
     Stmt(const Stmt &) = delete;
     Stmt &operator=(const Stmt &) = delete;
-    Stmt(Stmt &&o) noexcept : s_(o.s_), db_(o.db_), idx_(o.idx_), pg_(std::move(o.pg_)) { o.s_ = nullptr; }
+    Stmt(Stmt &&o) noexcept : s_(o.s_), db_(o.db_), c_(o.c_), idx_(o.idx_), pg_(std::move(o.pg_)) { o.s_ = nullptr; }
 
     Stmt &bind(int64_t v) {
         if (pg_) return pgBind(std::to_string(v));
@@ -80,7 +87,7 @@ public:
         int rc = sqlite3_step(s_);
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
-        throw DbError(sqlite3_errmsg(db_));
+        fail();
     }
     void exec() { while (step()) {} }
 
@@ -104,8 +111,9 @@ public:
 
 private:
     void check(int rc) {
-        if (rc != SQLITE_OK) throw DbError(sqlite3_errmsg(db_));
+        if (rc != SQLITE_OK) fail();
     }
+    [[noreturn]] void fail();
     Stmt &pgBind(std::string v) {
         pg_->params.emplace_back(std::move(v));
         return *this;
@@ -114,6 +122,7 @@ private:
 
     sqlite3_stmt *s_;
     sqlite3 *db_;
+    Connection *c_;
     int idx_ = 0;
     std::unique_ptr<PgCall> pg_;
 };
@@ -138,13 +147,26 @@ public:
     int changes() const { return pg_ ? pgChanges_ : sqlite3_changes(db_); }
     std::mutex *writer() const { return writer_; }
 
+    // Throws the failure of the call just made: DbUnavailable when the connection broke (PostgreSQL
+    // went away, or the server ended the session) or SQLite's storage failed, and the connection is
+    // then marked broken; DbError for anything else.
+    [[noreturn]] void fail(const std::string &msg, const char *sqlState = nullptr);
+    bool broken() const { return broken_; }
+    void markBroken() { broken_ = true; }
+    // Whether an idle connection may be handed out: not broken, not left inside a transaction, and
+    // (PostgreSQL) not closed by the server meanwhile.
+    bool usable();
+
 private:
+    friend class Stmt;
+    [[noreturn]] void failWith(PGresult *r); // takes r
     sqlite3 *db_ = nullptr;
     std::mutex *writer_ = nullptr;
     std::unordered_map<std::string, sqlite3_stmt *> cache_;
     PGconn *pg_ = nullptr;
     std::unordered_map<std::string, std::string> pgNames_;
     int pgChanges_ = 0;
+    bool broken_ = false;
 };
 
 // The SQL text as PostgreSQL takes it: "?" placeholders numbered, LIKE without regard to case
@@ -162,7 +184,8 @@ public:
     }
     ~Tx() {
         if (!done_) {
-            try { c_.execScript("ROLLBACK"); } catch (...) {}
+            // A connection that cannot roll back may still hold the transaction and its write lock.
+            try { c_.execScript("ROLLBACK"); } catch (...) { c_.markBroken(); }
         }
     }
     void commit() { c_.execScript("COMMIT"); done_ = true; }
@@ -192,6 +215,7 @@ public:
         std::unique_ptr<Connection> c_;
     };
 
+    // An idle connection found usable, else a new one; DbUnavailable when none can be made.
     Lease acquire();
     const std::string &path() const { return path_; }
 

@@ -33,7 +33,17 @@ public:
     template <class F> static httplib::Server::Handler wrap(F f) {
         return [f = std::move(f)](const httplib::Request &req, httplib::Response &res) {
             try {
-                f(req, res);
+                try {
+                    f(req, res);
+                } catch (const DbUnavailable &) {
+                    // A read goes once more, on a new connection (the broken one is gone); a write
+                    // is answered 503, as its outcome is unknown.
+                    if (req.method != "GET" && req.method != "HEAD") throw;
+                    res.status = -1;
+                    res.body.clear();
+                    res.headers.erase("Content-Type");
+                    f(req, res);
+                }
             } catch (const HttpError &e) {
                 http::replyMessage(res, e.status, e.what());
             } catch (const DbError &e) {

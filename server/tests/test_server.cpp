@@ -33,7 +33,8 @@ TestServer::TestServer(Config cfg, std::shared_ptr<Gateways> gateways) {
         Connection admin(pgBase_);
         admin.execScript(("CREATE SCHEMA " + schema_).c_str());
         const char *join = pgBase_.find('?') == std::string::npos ? "?" : "&";
-        cfg.dbPath = pgBase_ + join + "options=-csearch_path%3D" + schema_;
+        // Named, so that a test can end this server's sessions alone.
+        cfg.dbPath = pgBase_ + join + "options=-csearch_path%3D" + schema_ + "&application_name=" + schema_;
     }
     cfg.dispatchLoop = false;
     if (cfg.threads == 0) cfg.threads = 8;
