@@ -8,10 +8,13 @@
 #include <sodium.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -39,6 +42,20 @@ std::string loadOrCreateKey(const Config &cfg) {
     ::close(fd);
     if (!ok) throw std::runtime_error("cannot write " + path);
     return key;
+}
+
+int lockFile(const std::string &path, const std::string &database) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(fd);
+        if (err == EWOULDBLOCK)
+            throw std::runtime_error("another server already uses the database " + database +
+                                     " (it holds " + path + "); stop it first, or give this one its own --data directory");
+        throw std::runtime_error("cannot lock " + path + ": " + std::strerror(err));
+    }
+    return fd;
 }
 
 } // namespace
@@ -97,9 +114,10 @@ void commonServerSetup(httplib::Server &s, const Config &cfg, const char *name) 
     });
     s.set_logger([name](const httplib::Request &req, const httplib::Response &res) {
         // Paths only: query strings and bodies may carry personal data.
-        // The path arrives decoded: control bytes (a %0A could forge a line) are written encoded again.
+        // The path arrives decoded and the method is whatever the client sent: control bytes (a %0A
+        // could forge a line, an escape could drive the terminal) are written encoded.
         std::ostringstream os;
-        os << name << " " << req.method << " " << logSafe(req.path) << " " << res.status << "\n";
+        os << name << " " << logSafe(req.method) << " " << logSafe(req.path) << " " << res.status << "\n";
         std::cerr << os.str();
     });
 }
@@ -117,6 +135,8 @@ App::App(Config cfg, std::shared_ptr<Clock> clock, Gateways gateways)
     }
     if (cfg_.dbPath.empty()) cfg_.dbPath = cfg_.dataDir + "/mirelune.db";
     if (!cfg_.dataDir.empty()) ::mkdir(cfg_.dataDir.c_str(), 0700);
+    // The token cache and the version counter of cached pages assume one server per SQLite file.
+    if (!Connection::isPostgres(cfg_.dbPath)) dataLock_.fd = lockFile(cfg_.dbPath + ".lock", cfg_.dbPath);
     db_ = std::make_unique<Database>(cfg_.dbPath);
     mac_ = std::make_unique<security::Mac>(loadOrCreateKey(cfg_));
     {
@@ -132,6 +152,10 @@ App::App(Config cfg, std::shared_ptr<Clock> clock, Gateways gateways)
 }
 
 App::~App() { stop(); }
+
+App::FileLock::~FileLock() {
+    if (fd >= 0) ::close(fd);
+}
 
 void App::installBackendRoutes() {
     routes_ = std::make_unique<RouteContext>(*this);

@@ -61,6 +61,15 @@ private:
     Config cfg_;
     std::shared_ptr<Clock> clock_;
     Gateways gw_;
+    // An open lock file, held while this process owns the SQLite database (released with the
+    // process, however it ends).
+    struct FileLock {
+        int fd = -1;
+        FileLock() = default;
+        FileLock(const FileLock &) = delete;
+        FileLock &operator=(const FileLock &) = delete;
+        ~FileLock();
+    } dataLock_;
     std::unique_ptr<Database> db_;
     std::unique_ptr<security::Mac> mac_; // keyed with the token signing key
     std::unique_ptr<GuardedServer> backend_, content_;

@@ -1,7 +1,7 @@
 // Several instances over one database: a session and the data written through one are served by
 // the other at once, and each due reminder is fired by exactly one of them, also when an instance
-// dies holding some. On SQLite two instances share the file; the test command runs this suite on
-// PostgreSQL too.
+// dies holding some. Only PostgreSQL takes several instances (a second server on a SQLite file
+// refuses to start); the test command runs this suite on PostgreSQL too.
 #include "dispatch_store.h"
 #include "test_server.h"
 
@@ -36,7 +36,6 @@ int recordsOf(TestServer &s, const std::string &token, int64_t eventId) {
 
 TEST(Instances, EachServesWhatTheOtherWrote) {
     TestServer a(sharedKey());
-    // SQLite is the single-instance store: its cached pages follow this process's own writes only.
     if (!a.app().db().acquire()->postgres()) GTEST_SKIP() << "several instances share a PostgreSQL database";
     TestServer b(sameDatabase(a));
     const std::string token = a.signUp("13855550001");
@@ -63,6 +62,7 @@ TEST(Instances, EachServesWhatTheOtherWrote) {
 
 TEST(Instances, ReminderHeldByADeadInstanceIsFiredOnceByAnother) {
     TestServer a(sharedKey());
+    if (!a.app().db().acquire()->postgres()) GTEST_SKIP() << "several instances share a PostgreSQL database";
     TestServer b(sameDatabase(a));
     const std::string token = a.signUp("13855550002");
     Json body = solarEvent("交房租", 2030, 3, 2);
@@ -95,6 +95,7 @@ TEST(Instances, ReminderHeldByADeadInstanceIsFiredOnceByAnother) {
 
 TEST(Instances, ParallelPassesFireEachReminderOnce) {
     TestServer a(sharedKey());
+    if (!a.app().db().acquire()->postgres()) GTEST_SKIP() << "several instances share a PostgreSQL database";
     TestServer b(sameDatabase(a));
     const std::string token = a.signUp("13855550003");
     std::vector<int64_t> ids;
