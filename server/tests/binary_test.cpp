@@ -5,8 +5,11 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -203,4 +206,54 @@ TEST(Binary, StopsPromptlyAndLogsPathsEncoded) {
     const std::string err = p.stderrText();
     EXPECT_NE(err.find("backend GET /api/x%0Abackend%20GET%20/forged%20200 404\n"), std::string::npos) << err;
     EXPECT_EQ(err.find("\nbackend GET /forged"), std::string::npos) << "a path forged a log line:\n" << err;
+}
+
+// The method is the client's own bytes too: an escape or a line break in it reaches the log encoded.
+TEST(Binary, LogsMethodsEncoded) {
+    TempDir dir;
+    Process p({MIRELUNE_SERVER_BINARY, "--data", dir.path + "/data", "--backend", "127.0.0.1:0", "--content",
+               "127.0.0.1:0", "--no-dispatch"},
+              dir.path);
+    auto m = p.waitFor(std::regex("^backend: http://127\\.0\\.0\\.1:([0-9]+)\n"));
+    ASSERT_EQ(m.size(), 2u);
+    const std::vector<std::string> methods = {"G\x1b[2JET", "GET\rbackend", "P%OST"};
+    for (const auto &method : methods) {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(uint16_t(std::stoi(m[1])));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+        // A method the server does not know is refused at its request line; the log names it all the same.
+        const std::string line = method + " /api/auth/me HTTP/1.1\r\n\r\n";
+        ASSERT_EQ(send(fd, line.data(), line.size(), 0), ssize_t(line.size()));
+        shutdown(fd, SHUT_WR);
+        char buf[4096];
+        while (recv(fd, buf, sizeof buf, 0) > 0) {}
+        close(fd);
+    }
+    EXPECT_EQ(p.stop(), 0);
+    const std::string err = p.stderrText();
+    for (const char *logged : {"backend G%1B[2JET ", "backend GET%0Dbackend ", "backend P%25OST "})
+        EXPECT_NE(err.find(logged), std::string::npos) << logged << " not in:\n" << err;
+    EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
+    EXPECT_EQ(err.find('\r'), std::string::npos) << err;
+}
+
+// A second server on the data directory of a running one refuses to start, and says why.
+TEST(Binary, SecondServerOnOneDataDirectoryRefused) {
+    TempDir dir;
+    const std::vector<std::string> args = {MIRELUNE_SERVER_BINARY, "--data", dir.path + "/data", "--backend",
+                                           "127.0.0.1:0", "--content", "127.0.0.1:0", "--no-dispatch"};
+    Process first(args, dir.path);
+    first.waitFor(std::regex("^backend: "));
+    std::filesystem::create_directory(dir.path + "/second");
+    Process second(args, dir.path + "/second");
+    EXPECT_EQ(second.waitExit(), 1);
+    EXPECT_NE(second.stderrText().find("mirelune-server: another server already uses the database " + dir.path +
+                                       "/data/mirelune.db"),
+              std::string::npos)
+        << second.stderrText();
+    EXPECT_EQ(first.stop(), 0);
 }
