@@ -1,4 +1,6 @@
 // One user never sees or changes another user's data, whatever ids or "userId" they send.
+#include "accounts.h"
+#include "security.h"
 #include "test_server.h"
 
 #include <gtest/gtest.h>
@@ -118,7 +120,17 @@ TEST(Isolation, UsersSharingACacheShardSeeOnlyTheirOwn) {
     TestServer s;
     const int n = 24;
     std::vector<std::string> tokens;
-    for (int i = 1; i <= n; ++i) tokens.push_back(s.signUp("138555" + std::to_string(10000 + i)));
+    {
+        // Accounts made directly, with one password hash for all: signing up each costs two hashes.
+        const std::string hash = security::hashPassword("secret123");
+        auto c = s.app().db().acquire();
+        for (int i = 1; i <= n; ++i) {
+            const std::string phone = "138555" + std::to_string(10000 + i);
+            ASSERT_EQ(AccountStore(*c).create(phone, phone, hash, false, s.clock().now()).outcome,
+                      AccountStore::Created::Ok);
+        }
+    }
+    for (int i = 1; i <= n; ++i) tokens.push_back(s.login("138555" + std::to_string(10000 + i)));
     const std::string &one = tokens[0], &seventeen = tokens[16];
     ASSERT_EQ(s.get("/api/auth/me", one).json["id"], 1);
     ASSERT_EQ(s.get("/api/auth/me", seventeen).json["id"], 17);
