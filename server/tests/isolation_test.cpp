@@ -122,7 +122,7 @@ TEST(Isolation, UsersSharingACacheShardSeeOnlyTheirOwn) {
     std::vector<std::string> tokens;
     {
         // Accounts made directly, with one password hash for all: signing up each costs two hashes.
-        const std::string hash = security::hashPassword("secret123");
+        const std::string hash = security::hashPassword(security::HashTurn::wait(), "secret123");
         auto c = s.app().db().acquire();
         for (int i = 1; i <= n; ++i) {
             const std::string phone = "138555" + std::to_string(10000 + i);
