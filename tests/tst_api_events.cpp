@@ -179,6 +179,8 @@ private Q_SLOTS:
         QTest::newRow("bare array of 10") << events(10) << 10 << true << qint64(10);
         QTest::newRow("bare array of 9") << events(9) << 9 << false << qint64(9);
         QTest::newRow("bare array of 11") << events(11) << 11 << true << qint64(11);
+        // A backend that ignores paging: every event at once, far more than a page.
+        QTest::newRow("bare array of 5000") << events(5000) << 5000 << true << qint64(5000);
         QTest::newRow("object without content") << QByteArray(R"({"totalElements":5,"hasNext":true})") << 0 << false << qint64(0);
         QTest::newRow("a number") << QByteArray("5") << 0 << false << qint64(0);
     }

@@ -33,13 +33,29 @@ private slots:
         QTest::newRow("day 20") << R"({"lunarMonth":3,"lunarDay":20})" << "农历 · 三月二十 ";
         QTest::newRow("day 21") << R"({"lunarMonth":4,"lunarDay":21})" << "农历 · 四月廿一 ";
         QTest::newRow("day 29") << R"({"lunarMonth":9,"lunarDay":29})" << "农历 · 九月廿九 ";
-        QTest::newRow("day 31") << R"({"lunarMonth":10,"lunarDay":31})" << "农历 · 十月卅一 ";
-        QTest::newRow("day 0") << R"({"lunarMonth":1,"lunarDay":0})" << "农历 · 正月0日 ";
-        QTest::newRow("day 32") << R"({"lunarMonth":1,"lunarDay":32})" << "农历 · 正月32日 ";
-        QTest::newRow("month 0") << R"({"lunarMonth":0,"lunarDay":1})" << "农历 · 0月初一 ";
-        QTest::newRow("month 13") << R"({"lunarMonth":13,"lunarDay":1})" << "农历 · 13月初一 ";
-        QTest::newRow("leap month stays a number") << R"({"lunarYear":2025,"lunarMonth":-6,"lunarDay":1})"
-                                                   << "农历 · -6月初一 2025年";
+        QTest::newRow("day 30") << R"({"lunarMonth":12,"lunarDay":30})" << "农历 · 腊月三十 ";
+        // Negative months are leap months.
+        QTest::newRow("leap month with year") << R"({"lunarYear":2025,"lunarMonth":-6,"lunarDay":12})"
+                                              << "农历 · 闰六月十二 2025年";
+        QTest::newRow("leap first month") << R"({"lunarMonth":-1,"lunarDay":1})" << "农历 · 闰正月初一 ";
+        QTest::newRow("leap eleventh month") << R"({"lunarMonth":-11,"lunarDay":30})" << "农历 · 闰冬月三十 ";
+        QTest::newRow("leap twelfth month") << R"({"lunarMonth":-12,"lunarDay":15})" << "农历 · 闰腊月十五 ";
+        QTest::newRow("years at the table's ends") << R"({"lunarYear":1900,"lunarMonth":1,"lunarDay":1})"
+                                                   << "农历 · 正月初一 1900年";
+        QTest::newRow("last year") << R"({"lunarYear":2100,"lunarMonth":12,"lunarDay":1})" << "农历 · 腊月初一 2100年";
+        // Numbers no lunar date has.
+        QTest::newRow("day 31") << R"({"lunarMonth":10,"lunarDay":31})" << "农历 · 日期无效";
+        QTest::newRow("day 0") << R"({"lunarMonth":1,"lunarDay":0})" << "农历 · 日期无效";
+        QTest::newRow("day 32") << R"({"lunarMonth":1,"lunarDay":32})" << "农历 · 日期无效";
+        QTest::newRow("day far negative") << R"({"lunarMonth":1,"lunarDay":-4611686018427387904})" << "农历 · 日期无效";
+        QTest::newRow("month 0") << R"({"lunarMonth":0,"lunarDay":1})" << "农历 · 日期无效";
+        QTest::newRow("month 13, day 30") << R"({"lunarMonth":13,"lunarDay":30})" << "农历 · 日期无效";
+        QTest::newRow("month -13") << R"({"lunarYear":2025,"lunarMonth":-13,"lunarDay":1})" << "农历 · 日期无效";
+        QTest::newRow("month 2^62") << R"({"lunarMonth":4611686018427387904,"lunarDay":1})" << "农历 · 日期无效";
+        QTest::newRow("month -2^62") << R"({"lunarMonth":-4611686018427387904,"lunarDay":1})" << "农历 · 日期无效";
+        QTest::newRow("year 1899") << R"({"lunarYear":1899,"lunarMonth":1,"lunarDay":1})" << "农历 · 日期无效";
+        QTest::newRow("year 2101") << R"({"lunarYear":2101,"lunarMonth":1,"lunarDay":1})" << "农历 · 日期无效";
+        QTest::newRow("year 2^62") << R"({"lunarYear":4611686018427387904,"lunarMonth":1,"lunarDay":1})" << "农历 · 日期无效";
     }
 
     void formatEventDate()

@@ -1,6 +1,7 @@
 // The event list and detail against the real reference server with its demo account: every page
 // to the end, a search, a category, a detail with its delivery records, and a deletion that a
-// reload confirms.
+// reload confirms; and the list on screen after a filter change, each card acting on its own event.
+#include "api_service.h"
 #include "console_capture.h"
 #include "demo_session.h"
 #include "event_card.h"
@@ -8,7 +9,10 @@
 #include "list_screen.h"
 #include "reference_server.h"
 #include "test_session.h"
+#include "window_input.h"
 
+#include <QQuickItem>
+#include <QQuickView>
 #include <QTest>
 
 namespace {
@@ -142,6 +146,99 @@ private Q_SLOTS:
         QCOMPARE(screen.events()->count(), 24);
         for (const EventCardData &card : cardsOf(screen))
             QVERIFY(card.id != id);
+    }
+
+    // The list on screen, paged to its end, then filtered: every card built shows the event the
+    // server answers for its row, a tap opens that event and its delete button deletes it.
+    void filterAfterTheEndOnScreen()
+    {
+        InstalledNavigator navigator;
+        std::unique_ptr<QQuickView> view = WindowInput::showRoot();
+        QVERIFY(view);
+        QQuickItem *root = view->contentItem();
+        const auto find = [root](const QString &name) { return A11y::lastShownNamed(root, name); };
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("搜索事件名")), 15000);
+        auto *list = root->findChild<QQuickItem *>(QStringLiteral("eventList"));
+        QVERIFY(list);
+        auto *screen = list->parent()->findChild<ListScreenState *>();
+        QVERIFY(screen);
+        waitForCards(*screen);
+        for (int i = 0; i < 5 && screen->events()->hasMore(); ++i) {
+            QMetaObject::invokeMethod(list, "positionViewAtEnd");
+            QTRY_VERIFY_WITH_TIMEOUT(!screen->loadingMore(), 15000);
+        }
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        QTRY_VERIFY(find(QStringLiteral("没有更多了")));
+
+        QVERIFY(WindowInput::click(view.get(), find(QStringLiteral("重要日子"))));
+        QTRY_VERIFY_WITH_TIMEOUT(screen->bodyState() == QLatin1String("cards") && !screen->events()->loading(), 15000);
+        while (screen->events()->hasMore()) {
+            QMetaObject::invokeMethod(list, "positionViewAtEnd");
+            QTRY_VERIFY_WITH_TIMEOUT(!screen->loadingMore(), 15000);
+        }
+        QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+        // What the server answers for that filter, asked for apart from the screen.
+        QList<EventCardData> answer;
+        for (int page = 0;; ++page) {
+            const EventListPage got = await(ApiService::getActiveEventsWithPagination(page, std::nullopt, 1));
+            for (const QVariant &item : EventCardData::fromEvents(got.events))
+                answer << item.value<EventCardData>();
+            if (!got.hasNext)
+                break;
+        }
+        QVERIFY(answer.size() >= 3);
+        QCOMPARE(screen->events()->count(), answer.size());
+        for (int row = 0; row < answer.size(); ++row) {
+            QCOMPARE(cardsOf(*screen).at(row).id, answer.at(row).id);
+            QCOMPARE(answer.at(row).event.category, std::optional<qint64>(1));
+        }
+        const auto builtCards = [list] {
+            QList<QQuickItem *> cards;
+            for (QQuickItem *child : list->property("contentItem").value<QQuickItem *>()->childItems()) {
+                if (child->isVisible() && child->property("cardData").isValid())
+                    cards << child;
+            }
+            return cards;
+        };
+        QTRY_VERIFY(!builtCards().isEmpty());
+        for (QQuickItem *card : builtCards()) {
+            const int row = card->property("index").toInt();
+            QVERIFY(row >= 0 && row < answer.size());
+            QCOMPARE(A11y::nameOf(card), answer.at(row).accessibleName);
+            QCOMPARE(card->property("cardData").value<EventCardData>().id, answer.at(row).id);
+        }
+
+        // A tap opens the event the card shows.
+        const EventCardData tapped = answer.at(1);
+        QVERIFY(WindowInput::click(view.get(), find(tapped.accessibleName)));
+        QTRY_COMPARE(Services::navigator()->current(), QStringLiteral("EventDetailScreen"));
+        QTRY_VERIFY(find(tapped.title));
+        QVERIFY(WindowInput::click(view.get(), find(QStringLiteral("返回"))));
+        QTRY_COMPARE(Services::navigator()->current(), QStringLiteral("HomeScreen"));
+
+        // Its delete button deletes that event on the server, and no other.
+        const EventCardData doomed = answer.at(2);
+        QQuickItem *card = find(doomed.accessibleName);
+        QVERIFY(card);
+        QVERIFY(WindowInput::click(view.get(), A11y::shownNamed(card, QStringLiteral("删除")).value(0)));
+        QQuickItem *dialog = nullptr;
+        QTRY_VERIFY((dialog = find(QStringLiteral("确定要删除这个事件吗？"))));
+        while (dialog && !dialog->inherits("QQuickPopupItem"))
+            dialog = dialog->parentItem();
+        QVERIFY(dialog);
+        QVERIFY(WindowInput::click(view.get(), A11y::shownNamed(dialog, QStringLiteral("删除")).value(0)));
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->deleteDialogOpen(), 15000);
+        QTRY_VERIFY(!find(doomed.accessibleName));
+        QList<qint64> left;
+        const EventListPage after = await(ApiService::getActiveEventsWithPagination(0, std::nullopt, 1));
+        for (const Event &event : after.events)
+            left << event.id;
+        QVERIFY(!left.contains(doomed.id));
+        for (const EventCardData &kept : answer.mid(0, 10)) {
+            if (kept.id != doomed.id)
+                QVERIFY2(left.contains(kept.id), qPrintable(kept.title));
+        }
+        view.reset();
     }
 };
 

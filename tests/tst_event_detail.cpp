@@ -85,6 +85,13 @@ private Q_SLOTS:
         QTest::newRow("lunar with a year: its solar day")
             << QByteArray(R"({"id":1,"lunarYear":2025,"lunarMonth":5,"lunarDay":5})") << "已过去 15 天"
             << "已过去 2.14 周" << "已过去 0.50 个月" << "已过去 0.12 年";
+        const QString invalid = QStringLiteral("日期无效");
+        QTest::newRow("lunar month 13") << QByteArray(R"({"id":1,"lunarYear":2025,"lunarMonth":13,"lunarDay":30})")
+                                        << invalid << invalid << invalid << invalid;
+        QTest::newRow("lunar month 2^62") << QByteArray(R"({"id":1,"lunarYear":2025,"lunarMonth":4611686018427387904,"lunarDay":1})")
+                                          << invalid << invalid << invalid << invalid;
+        QTest::newRow("lunar year 2^62") << QByteArray(R"({"id":1,"lunarYear":4611686018427387904,"lunarMonth":1,"lunarDay":1})")
+                                         << invalid << invalid << invalid << invalid;
     }
 
     void counters()
@@ -155,6 +162,11 @@ private Q_SLOTS:
             << "";
         QTest::newRow("lunar without a year") << QByteArray(R"({"id":1,"lunarMonth":8,"lunarDay":15})") << "农历 · 八月十五 "
                                               << "" << "";
+        // 2025's leap sixth month begins on 25 July 2025, a Friday: its 12th is 5 August, a Tuesday.
+        QTest::newRow("leap month with a year") << QByteArray(R"({"id":1,"lunarYear":2025,"lunarMonth":-6,"lunarDay":12})")
+                                                << "农历 · 闰六月十二 2025年 · 星期二" << "" << "";
+        QTest::newRow("no such lunar date: no weekday") << QByteArray(R"({"id":1,"lunarYear":2025,"lunarMonth":13,"lunarDay":30})")
+                                                        << "农历 · 日期无效" << "" << "";
         QTest::newRow("reminder and times")
             << QByteArray(R"({"id":1,"solarYear":2025,"solarMonth":3,"solarDay":8,"nextReminderDate":"2025-06-16T09:00:00",
                              "createdAt":"2025-01-02T03:04:05","updatedAt":"2025-01-02T03:04:05"})")

@@ -495,6 +495,12 @@ private Q_SLOTS:
                    p.tapDay(30);
                })
             << "闰6月30日";
+        QTest::newRow("lunar: without a year a leap month no nearby year has, by its label") << true << "2026-6-1" << false
+            << A([](DatePickerState &p) {
+                   p.chooseMonthIndex(int(p.monthLabels().indexOf(QStringLiteral("闰冬月"))));
+                   p.tapDay(30);
+               })
+            << "闰11月30日";
         QTest::newRow("lunar: year lacking the leap month rolls to the ordinary one") << true << "2025--6-10" << true
             << A([](DatePickerState &p) { p.chooseYear(2026); }) << "2026年6月10日";
         QTest::newRow("lunar: 30th in a year with a short month rolls into the next") << true << "2027-2-30" << true
@@ -542,12 +548,12 @@ private Q_SLOTS:
                    p.chooseMonth(-6);
                })
             << "s t n29 m13";
-        QTest::newRow("lunar: without a year every month has a 30th") << true
+        QTest::newRow("lunar: without a year every month has a 30th, and every leap month is offered") << true
             << A([](DatePickerState &p) {
                    p.chooseYearIndex(0);
                    p.chooseMonth(2);
                })
-            << "s t n30 m12";
+            << "s t n30 m24";
     }
 
     void pickerCells()

@@ -4,6 +4,8 @@
 #include "accessible_items.h"
 #include "window_input.h"
 #include "console_capture.h"
+#include "event_card.h"
+#include "list_screen.h"
 #include "main.h"
 #include "messages.h"
 #include "screen_test_support.h"
@@ -167,6 +169,29 @@ class EventsQmlTest : public QObject
         return names.value(id);
     }
 
+    // Every card the list has built, by its row: what it says and the event it acts on.
+    struct BuiltCard {
+        QQuickItem *item;
+        int row;
+        QString name;
+        qint64 id;
+    };
+    QList<BuiltCard> builtCards() const
+    {
+        QList<BuiltCard> cards;
+        QQuickItem *list = eventList();
+        auto *content = list ? list->property("contentItem").value<QQuickItem *>() : nullptr;
+        if (!content)
+            return cards;
+        for (QQuickItem *child : content->childItems()) {
+            if (!child->isVisible() || !child->property("cardData").isValid())
+                continue;
+            cards.append({child, child->property("index").toInt(), A11y::nameOf(child),
+                          child->property("cardData").value<EventCardData>().id});
+        }
+        return cards;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -279,6 +304,129 @@ private Q_SLOTS:
         QVERIFY(find(QStringLiteral("事件25，阳历 · 7月26日 2025年")));
         shot(QStringLiteral("list-end"));
         QCOMPARE(server.requestsTo("/api/event/getActive/page").size(), 3);
+    }
+
+    // A filter changed after the list was paged to its end: every card built says what the
+    // server answered for its row, and a tap or a deletion acts on the event the card shows.
+    void filterAfterTheEndShowsTheAnswer()
+    {
+        showList();
+        QTRY_VERIFY(find(cardName(1)));
+        QQuickItem *list = eventList();
+        for (int requests : {2, 3}) {
+            QMetaObject::invokeMethod(list, "positionViewAtEnd");
+            QTRY_COMPARE(server.requestsTo("/api/event/getActive/page").size(), requests);
+            QTRY_VERIFY(!find(QStringLiteral("正在加载更多...")));
+        }
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        QTRY_VERIFY(find(QStringLiteral("没有更多了")));
+
+        QVERIFY(click(QStringLiteral("重要日子")));
+        QTRY_COMPARE(server.requestsTo("/api/event/getActive/page").size(), 4);
+        QTRY_VERIFY(find(QStringLiteral("没有更多了")));
+        // The server's answer for category 1.
+        const QList<qint64> ids{1, 6, 12, 18, 24};
+        QStringList names;
+        for (qint64 id : ids)
+            names << (id == 1 ? cardName(1) : QStringLiteral("事件%1，阳历 · 7月%2日 2025年").arg(id).arg(id % 28 + 1));
+        auto *state = list->parent()->findChild<ListScreenState *>();
+        QVERIFY(state);
+        QList<qint64> loaded;
+        for (const QVariant &item : state->events()->items())
+            loaded << item.value<EventCardData>().id;
+        QCOMPARE(loaded, ids);
+        QTRY_VERIFY(!builtCards().isEmpty());
+        for (const BuiltCard &card : builtCards()) {
+            QVERIFY2(card.row >= 0 && card.row < ids.size(), qPrintable(card.name));
+            QCOMPARE(card.name, names.at(card.row));
+            QCOMPARE(card.id, ids.at(card.row));
+        }
+        for (const QString &name : names)
+            QVERIFY2(find(name), qPrintable(name));
+        shot(QStringLiteral("list-filtered"));
+
+        // A tap opens the event the card shows.
+        QQuickItem *tapped = find(names.at(1));
+        QVERIFY(onScreen(tapped));
+        QVERIFY(click(tapped));
+        QTRY_COMPARE(Services::navigator()->current(), QStringLiteral("EventDetailScreen"));
+        QTRY_VERIFY(find(QStringLiteral("事件6")));
+        QTRY_COMPARE(server.requestsTo("/api/event/get/6").size(), 1);
+        QVERIFY(click(QStringLiteral("返回")));
+        QTRY_COMPARE(Services::navigator()->current(), QStringLiteral("HomeScreen"));
+
+        // Its delete button deletes that event and no other.
+        ScreenScripts::answer(server, "DELETE", "/api/event/delete/12", 200, R"({"message":"删除成功"})");
+        QVERIFY(click(all(QStringLiteral("删除"), find(names.at(2))).value(0)));
+        QTRY_VERIFY(deleteDialog());
+        QVERIFY(click(all(QStringLiteral("删除"), deleteDialog()).value(0)));
+        QTRY_VERIFY(!deleteDialog());
+        QTRY_VERIFY(!find(names.at(2)));
+        int deletions = 0;
+        for (const RecordedRequest &request : server.requests())
+            deletions += request.method == "DELETE";
+        QCOMPARE(deletions, 1);
+        QCOMPARE(server.requestsTo("/api/event/delete/12").size(), 1);
+        for (const BuiltCard &card : builtCards()) {
+            QCOMPARE(card.name, state->events()->itemAt<EventCardData>(card.row).accessibleName);
+            QVERIFY(card.id != 12);
+        }
+    }
+
+    // Results arriving while the user types leave the keyboard in the search field.
+    void typingGoesOnAfterResultsArrive()
+    {
+        showList();
+        QTRY_VERIFY(find(cardName(1)));
+        QVERIFY(click(QStringLiteral("搜索事件名")));
+        QQuickItem *field = find(QStringLiteral("搜索事件名"));
+        QVERIFY(field->hasActiveFocus());
+        WindowInput::typeText(view.get(), QStringLiteral("事件"));
+        QTRY_COMPARE(server.requestsTo("/api/event/getActive/page").size(), 3);
+        QTRY_VERIFY(find(QStringLiteral("事件5，阳历 · 7月6日 2025年")));
+        QVERIFY(!find(cardName(1)));
+        QVERIFY(field->hasActiveFocus());
+
+        WindowInput::typeText(view.get(), QStringLiteral("2"));
+        QTRY_VERIFY(find(QStringLiteral("事件20，阳历 · 7月21日 2025年")));
+        QTRY_VERIFY(!find(QStringLiteral("事件5，阳历 · 7月6日 2025年")));
+        QCOMPARE(field->property("text").toString(), QStringLiteral("事件2"));
+        QVERIFY(field->hasActiveFocus());
+        shot(QStringLiteral("list-search"));
+        QTest::keyClick(view.get(), Qt::Key_Backspace);
+        QCOMPARE(field->property("text").toString(), QStringLiteral("事件"));
+        QTRY_VERIFY(find(QStringLiteral("事件5，阳历 · 7月6日 2025年")));
+        QVERIFY(field->hasActiveFocus());
+    }
+
+    // A backend that ignores paging: thousands of events in one bare array are all listed, the
+    // list builds only the cards in view, and the next page, the same events again, adds none.
+    void bareArrayOfEveryEvent()
+    {
+        constexpr int kEvents = 3000;
+        QByteArray all = "[";
+        for (int id = 5; id < 5 + kEvents; ++id)
+            all += (id > 5 ? "," : "") + eventJson(id);
+        all += "]";
+        ScreenScripts::answer(server, "GET", "/api/event/getActive/page", 200, all);
+        showList();
+        QTRY_VERIFY(find(QStringLiteral("事件5，阳历 · 7月6日 2025年")));
+        QQuickItem *list = eventList();
+        auto *state = list->parent()->findChild<ListScreenState *>();
+        QCOMPARE(state->events()->count(), kEvents);
+        QVERIFY2(builtCards().size() < 30, qPrintable(QString::number(builtCards().size())));
+
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        QTRY_COMPARE(server.requestsTo("/api/event/getActive/page").size(), 2);
+        QTRY_VERIFY(find(QStringLiteral("没有更多了")));
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        const int last = 5 + kEvents - 1;
+        QTRY_VERIFY(find(QStringLiteral("事件%1，阳历 · 7月%2日 2025年").arg(last).arg(last % 28 + 1)));
+        QCOMPARE(state->events()->count(), kEvents);
+        QVERIFY2(builtCards().size() < 30, qPrintable(QString::number(builtCards().size())));
+        for (const BuiltCard &card : builtCards())
+            QCOMPARE(card.id, qint64(5 + card.row));
+        QCOMPARE(server.requestsTo("/api/event/getActive/page").size(), 2);
     }
 
     void searchAndFilterShowTheirStates()

@@ -371,7 +371,7 @@ private Q_SLOTS:
         else if (action == QLatin1String("add"))
             list->addEvent();
         else if (action == QLatin1String("detail"))
-            list->showEventDetail(3);
+            list->showEventDetail(4);
         else
             list->openNews();
         QCOMPARE(navigator->current(), screen);

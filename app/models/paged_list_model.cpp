@@ -37,7 +37,7 @@ QVariant PagedListModel::data(const QModelIndex &index, int role) const
     return m_properties.at(slot).readOnGadget(item.constData());
 }
 
-void PagedListModel::reload()
+void PagedListModel::reload(bool dropItems)
 {
     ++m_generation;
     m_loading = true;
@@ -47,7 +47,15 @@ void PagedListModel::reload()
     m_error.clear();
     m_moreError.clear();
     m_currentPage = m_firstPage;
+    const bool dropped = dropItems && !m_items.isEmpty();
+    if (dropped) {
+        beginResetModel();
+        m_items.clear();
+        endResetModel();
+    }
     Q_EMIT stateChanged();
+    if (dropped)
+        Q_EMIT countChanged();
     fetch(m_firstPage, m_generation);
 }
 

@@ -62,8 +62,9 @@ public:
     int currentPage() const { return m_currentPage; }
 
     // Asks for the first page again; whatever is in flight is dropped when it arrives. The items
-    // stay until the answer replaces them; a failure keeps them and sets error.
-    Q_INVOKABLE void reload();
+    // stay until the answer replaces them (a failure keeps them and sets error), unless
+    // dropItems: then they go at once, for a view that shows only its loading state meanwhile.
+    Q_INVOKABLE void reload(bool dropItems = false);
     // Asks for the next page; false, doing nothing, while a page is in flight or no more exist.
     // A failed page is asked for again next time.
     Q_INVOKABLE bool loadMore();

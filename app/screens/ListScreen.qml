@@ -169,8 +169,12 @@ FocusScope {
         bottomMargin: 60
         boundsBehavior: Flickable.StopAtBounds
         activeFocusOnTab: false
-        // Cards only in the list state; the other states are one item under the search field.
-        model: screenState.bodyState === "cards" ? screenState.events : null
+        // One model for the screen's life: it has no rows outside the list state, and signals
+        // every reset, insertion and removal, so each card shows and acts on its own row.
+        model: screenState.events
+        // No current card: one would take the keyboard focus from the search field whenever
+        // results arrive.
+        currentIndex: -1
         // Cards leaving the view are kept for the ones coming in: flicking a long list allocates
         // next to nothing.
         reuseItems: true
@@ -243,7 +247,7 @@ FocusScope {
             x: 16
             width: ListView.view.width - 32
             cardData: item
-            onTapped: screenState.showEventDetail(index)
+            onTapped: screenState.showEventDetail(item.id)
             onEditRequested: screenState.editEvent(item.id)
             onDeleteRequested: screenState.deleteEvent(item.id)
             onTabOut: (forward) => page.focusCard(forward ? index + 1 : index - 1, !forward)

@@ -99,9 +99,17 @@ void DatePickerState::rebuild()
         return;
     }
     const int year = shownYear();
-    m_monthValues = LunarFormDates::monthsOf(year);
-    if (m_monthValues.isEmpty())
-        m_monthValues = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    if (!m_yearChoice) {
+        // Without a year any month may be meant, a leap one too: in a year without it the date
+        // is kept on the ordinary month, as the server reminds.
+        m_monthValues.clear();
+        for (int m = 1; m <= 12; ++m)
+            m_monthValues << m << -m;
+    } else {
+        m_monthValues = LunarFormDates::monthsOf(year);
+        if (m_monthValues.isEmpty())
+            m_monthValues = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    }
     // The month on show stays in the list (a leap month of another year, say), after its ordinary month.
     if (!m_monthValues.contains(m_monthChoice)) {
         const qsizetype at = m_monthValues.indexOf(std::abs(m_monthChoice));

@@ -2,7 +2,8 @@
 // The date picker dialog: a year list (with "不选年份"), a month list, and the week rows of the
 // month on show, Monday first. It deals in numbers; the form says which calendar they are in.
 // Solar months are laid out by the Gregorian calendar; lunar months by their own days (29 or
-// 30, from their first solar day), with the year's leap month in the month list.
+// 30, from their first solar day), with the year's leap month in the month list, or every leap
+// month when no year is chosen.
 #include "mirelune_export.h"
 #include "event_form.h"
 

@@ -35,6 +35,9 @@ struct Span {
     qint64 days;
 };
 
+// Counters of a date that does not exist.
+const QString kInvalidDate = QStringLiteral("日期无效");
+
 Span spanOf(const Event &event, const QDateTime &now)
 {
     const QDate date = LunarCalendar::getCorrectDateForWeekday(event);
@@ -128,7 +131,7 @@ QString getWeekday(const Event &event)
 QString dateLine(const Event &event)
 {
     QString text = DateFormatter::formatEventDate(event);
-    if (event.lunarYear || event.solarYear)
+    if ((event.lunarYear || event.solarYear) && !DateFormatter::lunarDateInvalid(event))
         text += QStringLiteral(" · 星期") + getWeekday(event);
     return text;
 }
@@ -171,24 +174,32 @@ QString formatNextReminder(const QDateTime &next, const QDate &today)
 
 QString calculateDayCount(const Event &event, const QDateTime &now)
 {
+    if (DateFormatter::lunarDateInvalid(event))
+        return kInvalidDate;
     const Span s = spanOf(event, now);
     return counterText(s.passed, QString::number(s.days), QStringLiteral(" 天"));
 }
 
 QString calculateWeekCount(const Event &event, const QDateTime &now)
 {
+    if (DateFormatter::lunarDateInvalid(event))
+        return kInvalidDate;
     const Span s = spanOf(event, now);
     return counterText(s.passed, fixed2(double(s.days) / 7.0), QStringLiteral(" 周"));
 }
 
 QString calculateMonthCount(const Event &event, const QDateTime &now)
 {
+    if (DateFormatter::lunarDateInvalid(event))
+        return kInvalidDate;
     const Span s = spanOf(event, now);
     return counterText(s.passed, fixed2(double(s.days) / 30.0), QStringLiteral(" 个月"));
 }
 
 QString calculateYearCount(const Event &event, const QDateTime &now)
 {
+    if (DateFormatter::lunarDateInvalid(event))
+        return kInvalidDate;
     const Span s = spanOf(event, now);
     const QDate today = now.date();
     const double daysInMonth = today.daysInMonth();

@@ -10,6 +10,7 @@
 
 #include <QGuiApplication>
 #include <QPointer>
+#include <QSet>
 
 namespace {
 
@@ -103,7 +104,9 @@ void ListScreenState::start()
 void ListScreenState::loadEvents()
 {
     m_started = true;
-    m_events->reload();
+    // The list shows only its loading state until the answer comes: no card may outlive the
+    // search or filter it was loaded for.
+    m_events->reload(true);
 }
 
 QCoro::Task<PagedListModel::Page> ListScreenState::fetchPage(int page)
@@ -113,10 +116,25 @@ QCoro::Task<PagedListModel::Page> ListScreenState::fetchPage(int page)
     const std::optional<QString> search = m_searchText.isEmpty() ? std::nullopt : std::optional<QString>(m_searchText);
     const std::optional<qint64> category = m_categoryFilter;
     QCoro::Task<EventListPage> request = ApiService::getActiveEventsWithPagination(page, search, category);
-    const EventListPage answer = co_await std::move(request);
-    if (self)
+    EventListPage answer = co_await std::move(request);
+    bool hasNext = answer.hasNext;
+    if (self) {
         self->m_totals.insert(page, answer.totalElements);
-    co_return PagedListModel::Page{EventCardData::fromEvents(answer.events), answer.hasNext};
+        // A backend that ignores paging answers every page with the same events: those already
+        // shown are left out, and a page that brings nothing new ends the list.
+        if (page > 0 && !answer.events.isEmpty()) {
+            QSet<qint64> shown;
+            for (const QVariant &item : self->m_events->items())
+                shown.insert(item.value<EventCardData>().id);
+            const qsizetype before = answer.events.size();
+            answer.events.removeIf([&shown](const Event &event) { return shown.contains(event.id); });
+            if (answer.events.size() < before)
+                console(QStringLiteral("加载更多: %1 个事件已在列表中").arg(before - answer.events.size()));
+            if (answer.events.isEmpty())
+                hasNext = false;
+        }
+    }
+    co_return PagedListModel::Page{EventCardData::fromEvents(answer.events), hasNext};
 }
 
 void ListScreenState::onPageLoaded(int page, int itemsOnPage)
@@ -191,14 +209,14 @@ std::optional<Event> ListScreenState::loadedEvent(qint64 id) const
     return std::nullopt;
 }
 
-void ListScreenState::showEventDetail(int row)
+void ListScreenState::showEventDetail(qint64 id)
 {
-    if (row < 0 || row >= m_events->count())
+    const std::optional<Event> event = loadedEvent(id);
+    if (!event)
         return;
     Q_EMIT searchUnfocusRequested();
-    const Event event = m_events->itemAt<EventCardData>(row).event;
     if (Navigator *navigator = Services::navigator())
-        navigator->pushScreen(QStringLiteral("EventDetailScreen"), {{QStringLiteral("event"), QVariant::fromValue(event)}});
+        navigator->pushScreen(QStringLiteral("EventDetailScreen"), {{QStringLiteral("event"), QVariant::fromValue(*event)}});
 }
 
 void ListScreenState::editEvent(qint64 id)

@@ -60,7 +60,8 @@ public:
     // null (or undefined) for all categories.
     Q_INVOKABLE void onCategoryChanged(const QVariant &category);
 
-    Q_INVOKABLE void showEventDetail(int row);
+    // Cards act by the id of the event they show, never by their row.
+    Q_INVOKABLE void showEventDetail(qint64 id);
     Q_INVOKABLE void editEvent(qint64 id);
     // Asks for confirmation; confirmDelete() deletes, cancelDelete() closes the dialog.
     Q_INVOKABLE void deleteEvent(qint64 id);

@@ -38,8 +38,6 @@ QString missingReason(const Numbers &d)
 
 QString monthName(int month)
 {
-    if (month < 0 && month >= -12)
-        return QStringLiteral("闰") + DateFormatter::formatLunarMonth(-month);
     return DateFormatter::formatLunarMonth(month);
 }
 

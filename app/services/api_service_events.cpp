@@ -7,6 +7,8 @@
 #include "failure.h"
 #include "services.h"
 
+#include <limits>
+
 namespace {
 
 constexpr int kPageSize = 10;
@@ -132,7 +134,9 @@ EventListPage ApiService::readEventPage(const JsonValue &data)
                                : totalIsInteger                         ? std::numeric_limits<qint64>::max()
                                                                         : 0;
     } else if (data.isArray()) {
-        result.events = eventsOf(data);
+        // A backend that ignores paging may send every event at once: any length is taken (the
+        // answer's size limit bounds it).
+        result.events = eventsOf(data, std::numeric_limits<qsizetype>::max());
         result.hasNext = result.events.size() >= kPageSize;
         result.totalElements = result.events.size();
     }

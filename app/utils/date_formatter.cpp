@@ -1,5 +1,7 @@
 #include "date_formatter.h"
 
+#include "lunar_table.h"
+
 
 #include <array>
 
@@ -21,6 +23,8 @@ QString DateFormatter::formatLunarMonth(qint64 month)
 {
     if (month >= 1 && month <= 12)
         return QString::fromUtf8(kMonthNames[size_t(month - 1)]);
+    if (month <= -1 && month >= -12)
+        return QStringLiteral("闰") + QString::fromUtf8(kMonthNames[size_t(-month - 1)]);
     return QString::number(month) + QStringLiteral("月");
 }
 
@@ -37,8 +41,20 @@ QString DateFormatter::formatDate(const QDate &date)
         + QString::number(date.day()) + QStringLiteral("日");
 }
 
+bool DateFormatter::lunarDateInvalid(const EventDate &event)
+{
+    if (!event.lunarMonth || !event.lunarDay)
+        return false;
+    const qint64 month = *event.lunarMonth;
+    const qint64 day = *event.lunarDay;
+    return month == 0 || month < -12 || month > 12 || day < 1 || day > 30
+        || (event.lunarYear && (*event.lunarYear < lunar_table::kFirstYear || *event.lunarYear > lunar_table::kLastYear));
+}
+
 QString DateFormatter::formatEventDate(const EventDate &event)
 {
+    if (lunarDateInvalid(event))
+        return QStringLiteral("农历") + kSeparator + QStringLiteral("日期无效");
     if (event.lunarMonth && event.lunarDay) {
         QString text = QStringLiteral("农历") + kSeparator + formatLunarMonth(*event.lunarMonth)
             + formatLunarDay(*event.lunarDay) + QLatin1Char(' ');
