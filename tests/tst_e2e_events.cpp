@@ -195,7 +195,13 @@ private Q_SLOTS:
         const auto builtCards = [list] {
             QList<QQuickItem *> cards;
             for (QQuickItem *child : list->property("contentItem").value<QQuickItem *>()->childItems()) {
-                if (child->isVisible() && child->property("cardData").isValid())
+                if (!child->isVisible() || !child->property("cardData").isValid())
+                    continue;
+                // Kept aside for reuse, not in the list.
+                QQuickItem *atRow = nullptr;
+                QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, atRow),
+                                          Q_ARG(int, child->property("index").toInt()));
+                if (atRow == child)
                     cards << child;
             }
             return cards;
@@ -218,8 +224,9 @@ private Q_SLOTS:
 
         // Its delete button deletes that event on the server, and no other.
         const EventCardData doomed = answer.at(2);
-        QQuickItem *card = find(doomed.accessibleName);
-        QVERIFY(card);
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 2), Q_ARG(int, 2 /* Contain */));
+        QQuickItem *card = nullptr;
+        QTRY_VERIFY((card = find(doomed.accessibleName)));
         QVERIFY(WindowInput::click(view.get(), A11y::shownNamed(card, QStringLiteral("删除")).value(0)));
         QQuickItem *dialog = nullptr;
         QTRY_VERIFY((dialog = find(QStringLiteral("确定要删除这个事件吗？"))));

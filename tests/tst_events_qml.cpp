@@ -186,6 +186,12 @@ class EventsQmlTest : public QObject
         for (QQuickItem *child : content->childItems()) {
             if (!child->isVisible() || !child->property("cardData").isValid())
                 continue;
+            // Kept aside for reuse, not in the list.
+            QQuickItem *atRow = nullptr;
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, atRow),
+                                      Q_ARG(int, child->property("index").toInt()));
+            if (atRow != child)
+                continue;
             cards.append({child, child->property("index").toInt(), A11y::nameOf(child),
                           child->property("cardData").value<EventCardData>().id});
         }
@@ -344,6 +350,10 @@ private Q_SLOTS:
         for (const QString &name : names)
             QVERIFY2(find(name), qPrintable(name));
         shot(QStringLiteral("list-filtered"));
+        view->resize(400, 600);
+        shot(QStringLiteral("list-filtered-400x600"));
+        view->resize(400, 800);
+        QTRY_VERIFY(onScreen(find(names.at(1))));
 
         // A tap opens the event the card shows.
         QQuickItem *tapped = find(names.at(1));
@@ -427,6 +437,47 @@ private Q_SLOTS:
         for (const BuiltCard &card : builtCards())
             QCOMPARE(card.id, qint64(5 + card.row));
         QCOMPARE(server.requestsTo("/api/event/getActive/page").size(), 2);
+    }
+
+    // Leap months by name on the card and the detail; numbers no lunar date has read 日期无效.
+    void leapMonthAndImpossibleDates()
+    {
+        const QByteArray leap = R"({"id":30,"title":"爷爷生日（闰月）","category":1,"tag":"家人","description":"闰六月出生",
+            "lunarMonth":-6,"lunarDay":12,"repeatType":"YEARLY","daysDisplayText":"还有 40 天"})";
+        const QByteArray impossible = R"({"id":31,"title":"坏日期","category":3,"lunarYear":2025,"lunarMonth":13,
+            "lunarDay":30,"repeatType":"NONE"})";
+        ScreenScripts::answer(server, "GET", "/api/event/getActive/page", 200,
+                              R"({"content":[)" + leap + "," + impossible + R"(],"hasNext":false,"totalElements":2})");
+        QByteArray detail = leap;
+        detail.replace(R"("lunarMonth")", R"("lunarYear":2025,"lunarMonth")");
+        ScreenScripts::answer(server, "GET", "/api/event/get/30", 200, detail);
+        ScreenScripts::answer(server, "GET", "/api/event/30/reminder-records", 200, "[]");
+        ScreenScripts::answer(server, "GET", "/api/event/get/31", 200, impossible);
+        ScreenScripts::answer(server, "GET", "/api/event/31/reminder-records", 200, "[]");
+        showList();
+        QTRY_VERIFY(find(QStringLiteral("爷爷生日（闰月），农历 · 闰六月十二")));
+        QVERIFY(find(QStringLiteral("坏日期，农历 · 日期无效")));
+        shot(QStringLiteral("list-leap"));
+        view->resize(400, 600);
+        shot(QStringLiteral("list-leap-400x600"));
+        view->resize(400, 800);
+
+        QVERIFY(click(QStringLiteral("爷爷生日（闰月），农历 · 闰六月十二")));
+        // The fetched copy has the year: 2025's leap sixth month, its 12th a Tuesday.
+        QTRY_VERIFY(find(QStringLiteral("农历 · 闰六月十二 2025年 · 星期二")));
+        shot(QStringLiteral("detail-leap"));
+        view->resize(400, 600);
+        shot(QStringLiteral("detail-leap-400x600"));
+        view->resize(400, 800);
+        QVERIFY(click(QStringLiteral("返回")));
+        QTRY_COMPARE(Services::navigator()->current(), QStringLiteral("HomeScreen"));
+
+        QVERIFY(click(QStringLiteral("坏日期，农历 · 日期无效")));
+        QTRY_VERIFY(find(QStringLiteral("按天计时：日期无效")));
+        QVERIFY(find(QStringLiteral("农历 · 日期无效")));
+        shot(QStringLiteral("detail-invalid"));
+        QVERIFY(click(QStringLiteral("返回")));
+        QTRY_COMPARE(Services::navigator()->current(), QStringLiteral("HomeScreen"));
     }
 
     void searchAndFilterShowTheirStates()

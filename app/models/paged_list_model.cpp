@@ -49,9 +49,10 @@ void PagedListModel::reload(bool dropItems)
     m_currentPage = m_firstPage;
     const bool dropped = dropItems && !m_items.isEmpty();
     if (dropped) {
-        beginResetModel();
+        // Removed rather than reset: a view then also drops any row it is still building.
+        beginRemoveRows({}, 0, int(m_items.size()) - 1);
         m_items.clear();
-        endResetModel();
+        endRemoveRows();
     }
     Q_EMIT stateChanged();
     if (dropped)
@@ -106,10 +107,18 @@ QCoro::Task<void> PagedListModel::fetch(int page, int generation)
     }
 
     const int countBefore = int(m_items.size());
-    if (first) {
+    if (first && countBefore == 0) {
+        if (!result.items.isEmpty()) {
+            beginInsertRows({}, 0, int(result.items.size()) - 1);
+            m_items = std::move(result.items);
+            endInsertRows();
+        }
+    } else if (first) {
         beginResetModel();
         m_items = std::move(result.items);
         endResetModel();
+    }
+    if (first) {
         m_loading = false;
         m_loaded = true;
     } else if (!result.items.isEmpty()) {

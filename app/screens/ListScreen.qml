@@ -246,6 +246,10 @@ FocusScope {
             required property int index
             x: 16
             width: ListView.view.width - 32
+            // A card whose row went (deleted, or the list reloaded) may linger unseen until the
+            // view lets it go: nobody, a screen reader included, may meet it there.
+            opacity: index >= 0 ? 1 : 0
+            Accessible.ignored: index < 0
             cardData: item
             onTapped: screenState.showEventDetail(item.id)
             onEditRequested: screenState.editEvent(item.id)
