@@ -224,7 +224,7 @@ private Q_SLOTS:
 
         // Its delete button deletes that event on the server, and no other.
         const EventCardData doomed = answer.at(2);
-        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 2), Q_ARG(int, 2 /* Contain */));
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 2), Q_ARG(int, 1 /* Beginning */));
         QQuickItem *card = nullptr;
         QTRY_VERIFY((card = find(doomed.accessibleName)));
         QVERIFY(WindowInput::click(view.get(), A11y::shownNamed(card, QStringLiteral("删除")).value(0)));
