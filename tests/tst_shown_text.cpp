@@ -67,6 +67,11 @@ private Q_SLOTS:
         QFETCH(bool, multiLine);
         QFETCH(QString, shown);
         QCOMPARE(shownText(text, multiLine), shown);
+        // What the editor starts from carries none of the display's marks, and saved and read
+        // back it shows the same.
+        const QString edited = editedText(shown);
+        QVERIFY(!edited.contains(kFsi) && !edited.contains(kPdi));
+        QCOMPARE(shownText(edited, multiLine), shown);
     }
 };
 

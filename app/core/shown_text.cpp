@@ -145,3 +145,10 @@ QString shownExcerpt(const QString &text, qsizetype maxChars)
         out.append(u'…');
     return shownIsolated(out);
 }
+
+QString editedText(const QString &shown)
+{
+    if (shown.size() >= 2 && shown.front() == QChar(kFirstStrongIsolate) && shown.back() == QChar(kPopIsolate))
+        return shown.mid(1, shown.size() - 2);
+    return shown;
+}

@@ -22,3 +22,7 @@ MIRELUNE_EXPORT QString shownText(const QString &text, bool multiLine = false);
 // is shown around it nor be reordered by hidden controls. Text without right-to-left letters
 // comes back as it is, less the controls.
 MIRELUNE_EXPORT QString shownIsolated(const QString &text);
+
+// A shown text as its owner typed it, less the isolate shownIsolated put around it: what an
+// editor starts from, so saving does not store the display's own marks.
+MIRELUNE_EXPORT QString editedText(const QString &shown);

@@ -8,6 +8,7 @@
 #include "messages.h"
 #include "navigator.h"
 #include "services.h"
+#include "shown_text.h"
 
 #include <QPointer>
 #include <limits>
@@ -122,8 +123,8 @@ void EditEventScreenState::initializeFormData()
     const Event &e = m_event;
     traceEvent(e);
     const QDate today = Clock::today();
-    m_form->setTitle(e.title);
-    m_form->setDescription(e.description);
+    m_form->setTitle(editedText(e.title));
+    m_form->setDescription(editedText(e.description));
 
     // A lunar date keeps its own numbers (a leap month negative); a solar one is a calendar date.
     const bool lunar = !e.solarYear && !e.solarMonth && !e.solarDay;
