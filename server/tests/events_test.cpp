@@ -1,4 +1,5 @@
 // Event create/read/update/delete, the paged list, search and category filters.
+#include "accounts.h"
 #include "store.h"
 #include "test_server.h"
 
@@ -6,6 +7,7 @@
 
 #include <httplib.h>
 
+#include <barrier>
 #include <future>
 #include <thread>
 
@@ -249,35 +251,42 @@ TEST(Events, SearchIsLiteralSubstring) {
     }
 }
 
-// Creates side by side, each on its own connection: one user's never pass the limit, and those of
-// many users all land.
+// Creates side by side, each on its own connection: users raced for by every thread at once never
+// pass their limit, and the users each thread fills alone get every event.
 TEST(Events, ConcurrentCreatesKeepEachUsersLimit) {
     TestServer s;
-    std::vector<int64_t> users;
-    for (int i = 0; i < 9; ++i)
-        users.push_back(s.get("/api/auth/me", s.signUp("1381111020" + std::to_string(i))).json["id"].get<int64_t>());
+    constexpr int kThreads = 8, kRaces = 12, kLimit = 2;
+    std::vector<int64_t> raced, own;
+    {
+        auto c = s.app().db().acquire();
+        for (int i = 0; i < kRaces + kThreads; ++i) {
+            const std::string phone = "138111102" + std::to_string(10 + i);
+            auto r = AccountStore(*c).create(phone, phone, "-", false, startTime());
+            ASSERT_EQ(r.outcome, AccountStore::Created::Ok);
+            (i < kRaces ? raced : own).push_back(r.id);
+        }
+    }
     EventInput in;
     in.title = "并发";
-    constexpr int kLimit = 5, kThreads = 8, kEach = 6;
-    std::atomic<int> created{0}, refused{0};
+    std::atomic<int> created{0};
+    std::barrier start(kThreads);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
             auto c = s.app().db().acquire();
             EventStore events(*c);
-            for (int i = 0; i < kEach; ++i) {
-                // Everyone races for the first user's last places, and fills a user of its own.
-                if (events.create(users[0], in, startTime(), kLimit)) ++created;
-                else ++refused;
-                EXPECT_TRUE(events.create(users[size_t(t) + 1], in, startTime(), 1000).has_value());
+            for (int r = 0; r < kRaces; ++r) {
+                start.arrive_and_wait();
+                for (int i = 0; i < kLimit; ++i)
+                    if (events.create(raced[size_t(r)], in, startTime(), kLimit)) ++created;
+                EXPECT_TRUE(events.create(own[size_t(t)], in, startTime(), 1000).has_value());
             }
         });
     for (auto &th : threads) th.join();
-    EXPECT_EQ(created, kLimit);
-    EXPECT_EQ(refused, kThreads * kEach - kLimit);
+    EXPECT_EQ(created, kRaces * kLimit);
     auto c = s.app().db().acquire();
-    EXPECT_EQ(EventStore(*c).count(users[0]), kLimit);
-    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(EventStore(*c).count(users[size_t(t) + 1]), kEach);
+    for (int64_t u : raced) EXPECT_EQ(EventStore(*c).count(u), kLimit);
+    for (int64_t u : own) EXPECT_EQ(EventStore(*c).count(u), kRaces);
 }
 
 // On PostgreSQL, where instances write side by side, a transaction held open for one user does not
