@@ -3,9 +3,11 @@
 //   - the event list page at 32 connections, this build beside the baseline, in alternating rounds;
 //   - the mixed traffic (50% list, 20% create, 20% update, 10% delete) at 1, 64 and 256 connections;
 //   - normal requests beside 64 clients that send their request heads a byte at a time;
-//   - the two calendar queries beside a list page, at 10 000 events.
+//   - the two calendar queries beside a list page, at 10 000 events;
+//   - search at 10 000 events beside a list page, queries of 1, 2 and 5 characters, Chinese and ASCII;
+//   - creates spread over 1 000 users and for one user alone, one instance and two behind nginx.
 // Usage: mirelune_server_bench [--seconds N] [--list-seconds N] [--baseline OLD_SERVER] [--server SERVER]
-//                              [--parts list,calendar,mixed,slow,stores] [--pg postgresql://...]
+//                              [--parts list,calendar,mixed,slow,stores,search,writes] [--pg postgresql://...]
 // "stores": the mixed traffic at 64 connections against one instance on SQLite, one on PostgreSQL
 // (--pg, an address whose database may be emptied) and two on PostgreSQL behind nginx.
 #include <httplib.h>
@@ -17,7 +19,9 @@
 #include <signal.h>
 #include <spawn.h>
 
+#include "accounts.h"
 #include "db.h"
+#include <sodium.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -120,9 +124,16 @@ private:
     pid_t pid_ = -1;
 };
 
+// Titles that searches of every length find in part: Chinese and ASCII words, then a number.
+const std::vector<std::string> kTitleWords = {"妈妈生日", "爸爸生日", "结婚纪念日", "体检复查", "还信用卡", "交房租",
+                                              "同学聚会", "读书会", "英语打卡", "好友婚礼", "给父母打电话", "中秋节团圆",
+                                              "Birthday", "Team meeting", "Dentist visit", "Weekly sync"};
+
+std::string benchTitle(int i) { return kTitleWords[size_t(i) % kTitleWords.size()] + " " + std::to_string(i); }
+
 Json eventBody(std::mt19937 &rng, int i) {
     Json j;
-    j["title"] = "基准事件 " + std::to_string(i);
+    j["title"] = benchTitle(i);
     j["category"] = 1 + i % 6;
     const bool lunar = i % 4 == 0;
     const int month = 1 + int(rng() % 12), day = 1 + int(rng() % 28);
@@ -327,6 +338,70 @@ private:
     std::vector<std::thread> threads_;
 };
 
+// Requests from `path` at `conns` connections for `seconds`, each connection with its own generator.
+template <class PathFn> Stats pathLoad(int port, const std::string &token, int conns, int seconds, PathFn path) {
+    std::vector<Stats> per(static_cast<size_t>(conns), Stats{});
+    const auto end = Clk::now() + std::chrono::seconds(seconds);
+    std::vector<std::thread> ts;
+    for (int t = 0; t < conns; ++t)
+        ts.emplace_back([&, t] {
+            httplib::Client c("127.0.0.1", port);
+            c.set_keep_alive(true);
+            c.set_read_timeout(10, 0);
+            const httplib::Headers h{{"Authorization", "Bearer " + token}};
+            std::mt19937 rng(unsigned(t) * 31u + 5u);
+            while (Clk::now() < end) timed(c, per[size_t(t)], [&](auto &cl) { return cl.Get(path(rng), h); });
+        });
+    for (auto &t : ts) t.join();
+    Stats all;
+    for (auto &p : per) all.merge(p);
+    all.seconds = seconds;
+    all.finish();
+    return all;
+}
+
+// Creates at `conns` connections for `seconds`, each for a user drawn from `tokens`.
+Stats createLoad(int port, const std::vector<std::string> &tokens, int conns, int seconds) {
+    std::vector<Stats> per(static_cast<size_t>(conns), Stats{});
+    const auto end = Clk::now() + std::chrono::seconds(seconds);
+    std::vector<std::thread> ts;
+    for (int t = 0; t < conns; ++t)
+        ts.emplace_back([&, t] {
+            httplib::Client c("127.0.0.1", port);
+            c.set_keep_alive(true);
+            c.set_tcp_nodelay(true);
+            c.set_read_timeout(10, 0);
+            std::mt19937 rng(unsigned(t) * 17u + 1u);
+            int made = 0;
+            while (Clk::now() < end) {
+                const httplib::Headers h{{"Authorization", "Bearer " + tokens[rng() % tokens.size()]}};
+                const std::string body = eventBody(rng, made++).dump();
+                timed(c, per[size_t(t)], [&](auto &cl) { return cl.Post("/api/event/create", h, body, "application/json"); });
+            }
+        });
+    for (auto &t : ts) t.join();
+    Stats all;
+    for (auto &p : per) all.merge(p);
+    all.seconds = seconds;
+    all.finish();
+    return all;
+}
+
+// The code points of a UTF-8 text.
+std::vector<std::string> codePoints(const std::string &s) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < s.size();) {
+        size_t n = 1;
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b >= 0xF0) n = 4;
+        else if (b >= 0xE0) n = 3;
+        else if (b >= 0xC0) n = 2;
+        out.push_back(s.substr(i, n));
+        i += n;
+    }
+    return out;
+}
+
 void printRow(const char *label, const Stats &s) {
     std::printf("%-34s %8.2f %8.2f %8.1f %9.0f %7d %8d %6zu\n", label, s.pct(0.5), s.pct(0.99), s.max(),
                 double(s.lat.size()) / std::max(1.0, s.seconds), s.errors, s.timeouts, s.over(1000));
@@ -480,6 +555,143 @@ void storesComparison(const std::string &binary, const std::string &pg, int seco
     std::filesystem::remove(key);
 }
 
+// Search beside the list page at 32 connections on the user of 10 000 events. Queries are parts of
+// the stored titles, starting in their word: "repeated" draws from 8 queries per kind (their ids are
+// cached after the first answer); "unseen" also varies the category and daily filters over a large
+// pool, so that most answers are computed.
+void searchFigures(int port, const std::string &token, int events, int seconds) {
+    const auto rate = [](const Stats &s) { return double(s.lat.size()) / std::max(1.0, s.seconds); };
+    listLoad(port, token, events, 32, seconds); // warm: pages rendered, the store's statistics fresh
+    const Stats list = listLoad(port, token, events, 32, seconds);
+    std::printf("\nsearch at %d events, 32 connections, %d s per row; ratios: list page req/s over search req/s, "
+                "search p50 over list page p50\n", events, seconds);
+    std::printf("%-26s %9s %8s %8s %10s %10s %7s\n", "", "req/s", "p50 ms", "p99 ms", "x list/s", "x list p50",
+                "errors");
+    const auto row = [&](const std::string &label, const Stats &s) {
+        std::printf("%-26s %9.0f %8.2f %8.2f %10.2f %10.2f %7d\n", label.c_str(), rate(s), s.pct(0.5), s.pct(0.99),
+                    rate(list) / std::max(1.0, rate(s)), s.pct(0.5) / std::max(0.001, list.pct(0.5)), s.errors);
+        std::fflush(stdout);
+    };
+    row("list page (floor)", list);
+    for (bool ascii : {false, true})
+        for (int len : {1, 2, 5}) {
+            // Queries of `len` code points from titles of the kind's words.
+            std::vector<std::string> pool;
+            std::mt19937 rng(unsigned(len) * 2u + (ascii ? 1u : 0u));
+            while (pool.size() < 400) {
+                const int i = int(rng() % unsigned(events));
+                const bool isAscii = size_t(i) % kTitleWords.size() >= 12;
+                if (isAscii != ascii) continue;
+                const auto cps = codePoints(benchTitle(i));
+                const size_t word = codePoints(kTitleWords[size_t(i) % kTitleWords.size()]).size();
+                const size_t from = rng() % word;
+                if (from + size_t(len) > cps.size()) continue;
+                std::string q;
+                for (size_t k = from; k < from + size_t(len); ++k) q += cps[k];
+                if (len < 5 && q.find(' ') != std::string::npos) continue;
+                pool.push_back(q);
+            }
+            const auto query = [&](std::mt19937 &r, size_t n, bool vary) {
+                std::string p = "/api/event/getActive/page?page=0&size=10&userId=1&search=" +
+                                httplib::detail::encode_query_param(pool[r() % n]);
+                if (vary) {
+                    const unsigned cat = r() % 7;
+                    if (cat) p += "&category=" + std::to_string(cat);
+                    p += r() % 2 ? "&showDailyData=true" : "&showDailyData=false";
+                } else {
+                    p += "&showDailyData=false";
+                }
+                return p;
+            };
+            const std::string kind = std::to_string(len) + (ascii ? " ASCII" : " Chinese");
+            row(kind + ", repeated", pathLoad(port, token, 32, seconds, [&](std::mt19937 &r) { return query(r, 8, false); }));
+            row(kind + ", unseen", pathLoad(port, token, 32, seconds, [&](std::mt19937 &r) { return query(r, pool.size(), true); }));
+        }
+}
+
+// Creates at 32 connections spread over 1 000 users, and for one user alone, on PostgreSQL: one
+// instance, then two behind nginx. The users are written straight into the database (sign-up codes
+// are rate limited) and sign in over HTTP.
+void writeFigures(const std::string &binary, const std::string &pg, int seconds) {
+    std::printf("\ncreates at 32 connections, %d s per row, PostgreSQL (%u cores)\n", seconds,
+                std::thread::hardware_concurrency());
+    if (pg.empty()) {
+        std::printf("  (no --pg address: skipped)\n");
+        return;
+    }
+    const std::string key = "/tmp/mirelune-bench-jwt.key";
+    {
+        std::ofstream k(key);
+        k << std::string(48, 'b');
+    }
+    const std::vector<std::string> onPg{"--db", pg, "--jwt-secret-file", key};
+    const auto rate = [](const Stats &s) { return double(s.lat.size() - size_t(s.errors)) / std::max(1.0, s.seconds); };
+    std::printf("%-44s %9s %8s %8s %7s\n", "", "creates/s", "p50 ms", "p99 ms", "errors");
+    std::map<std::string, double> rates;
+    for (int instances : {1, 2}) {
+        {
+            mirelune::Connection admin(pg);
+            admin.execScript("DROP SCHEMA public CASCADE; CREATE SCHEMA public");
+        }
+        Server a(binary, "pg-a", onPg);
+        std::unique_ptr<Server> b;
+        std::unique_ptr<Proxy> proxy;
+        int port = a.port;
+        if (instances == 2) {
+            b = std::make_unique<Server>(binary, "pg-b", onPg);
+            proxy = std::make_unique<Proxy>(std::vector<int>{a.port, b->port});
+            if (!proxy->ok) {
+                std::printf("  (nginx did not start: row skipped)\n");
+                break;
+            }
+            port = proxy->port;
+        }
+        std::vector<std::string> phones;
+        {
+            mirelune::Connection c(pg);
+            // The cheapest hash libsodium makes, so that 1 000 sign-ins take seconds, not minutes.
+            char hash[crypto_pwhash_STRBYTES];
+            if (crypto_pwhash_str(hash, "bench1234", 9, crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN) != 0) return;
+            for (int u = 0; u < 1000; ++u) {
+                phones.push_back("1390000" + std::to_string(1000 + u));
+                mirelune::AccountStore(c).create(phones.back(), phones.back(), hash, false, time(nullptr));
+            }
+        }
+        std::vector<std::string> tokens(phones.size());
+        {
+            std::atomic<size_t> next{0};
+            std::vector<std::thread> ts;
+            for (int t = 0; t < 8; ++t)
+                ts.emplace_back([&] {
+                    httplib::Client c("127.0.0.1", a.port);
+                    for (size_t i; (i = next++) < phones.size();) {
+                        auto r = c.Post("/api/auth/login", Json{{"username", phones[i]}, {"password", "bench1234"}}.dump(),
+                                        "application/json");
+                        if (r && r->status == 200) tokens[i] = Json::parse(r->body)["token"];
+                    }
+                });
+            for (auto &t : ts) t.join();
+        }
+        std::erase(tokens, std::string());
+        if (tokens.size() < phones.size()) std::printf("  (%zu users could not sign in)\n", phones.size() - tokens.size());
+        const std::string where = instances == 1 ? "one instance" : "two instances behind nginx";
+        const Stats many = createLoad(port, tokens, 32, seconds);
+        const Stats one = createLoad(port, {tokens[0]}, 32, seconds);
+        for (const auto &[label, st] : {std::pair<std::string, const Stats &>{where + ", 1 000 users", many},
+                                        std::pair<std::string, const Stats &>{where + ", one user", one}}) {
+            std::printf("%-44s %9.0f %8.2f %8.2f %7d\n", label.c_str(), rate(st), st.pct(0.5), st.pct(0.99), st.errors);
+            for (const auto &[status, n] : st.failures) std::printf("    %d answers: %s\n", n, status.c_str());
+            rates[label] = rate(st);
+        }
+        std::fflush(stdout);
+    }
+    if (rates.size() == 4)
+        std::printf("two instances over one, 1 000 users: %.2f; one user: %.2f\n",
+                    rates["two instances behind nginx, 1 000 users"] / std::max(1.0, rates["one instance, 1 000 users"]),
+                    rates["two instances behind nginx, one user"] / std::max(1.0, rates["one instance, one user"]));
+    std::filesystem::remove(key);
+}
+
 int main(int argc, char **argv) {
     int seconds = 60, listSeconds = 5;
     std::string binary = MIRELUNE_SERVER_BINARY, baseline, parts = "list,calendar,mixed,slow", pgAddress;
@@ -587,7 +799,28 @@ int main(int argc, char **argv) {
         std::printf("max beside / max alone: %.2f\n", beside.max() / std::max(0.001, alone.max()));
     }
     }
+    if (part("search")) {
+        std::printf("\nsearch, SQLite");
+        searchFigures(srv.port, tokens[0], events, listSeconds);
+        if (!pgAddress.empty()) {
+            {
+                mirelune::Connection admin(pgAddress);
+                admin.execScript("DROP SCHEMA public CASCADE; CREATE SCHEMA public");
+            }
+            const std::string key = "/tmp/mirelune-bench-jwt.key";
+            {
+                std::ofstream k(key);
+                k << std::string(48, 'b');
+            }
+            Server pg(binary, "pg", {"--db", pgAddress, "--jwt-secret-file", key});
+            const std::string token = pg.user("13800009999");
+            seed(pg.port, token, events, 1);
+            std::printf("\nsearch, PostgreSQL");
+            searchFigures(pg.port, token, events, listSeconds);
+        }
+    }
     if (part("stores")) storesComparison(binary, pgAddress, seconds);
+    if (part("writes")) writeFigures(binary, pgAddress, listSeconds);
     std::printf("load average at end: %s", readFile("/proc/loadavg").c_str());
     return 0;
 }

@@ -85,7 +85,8 @@ std::optional<std::string> AccountStore::passwordHash(int64_t id) {
 
 AccountStore::CreateResult AccountStore::create(const std::string &username, const std::string &phone,
                                                 const std::string &passwordHash, bool admin, int64_t now) {
-    Tx tx(c_);
+    // Names and phone numbers share one space: sign-in takes either.
+    Tx tx(c_, {TxLock::name(phone), TxLock::name(username)});
     {
         auto s = c_.prepare("SELECT 1 FROM users WHERE phone=?");
         s.bind(phone);
@@ -112,7 +113,7 @@ AccountStore::CreateResult AccountStore::create(const std::string &username, con
 
 std::optional<int64_t> AccountStore::resetPassword(const std::string &phone, const std::string &passwordHash,
                                                    int64_t now) {
-    Tx tx(c_);
+    Tx tx(c_, {}); // one guarded statement
     std::optional<int64_t> v;
     {
         auto s = c_.prepare("UPDATE users SET password_hash=?, token_version=token_version+1, kept_session=NULL, "
@@ -127,7 +128,7 @@ std::optional<int64_t> AccountStore::resetPassword(const std::string &phone, con
 
 std::optional<int64_t> AccountStore::changePassword(int64_t id, const std::string &passwordHash,
                                                     const std::string &session, int64_t sessionVersion, int64_t now) {
-    Tx tx(c_);
+    Tx tx(c_, {}); // one guarded statement
     std::optional<int64_t> v;
     {
         auto s = c_.prepare("UPDATE users SET password_hash=?, token_version=token_version+1, kept_session=?, "
@@ -141,7 +142,7 @@ std::optional<int64_t> AccountStore::changePassword(int64_t id, const std::strin
 }
 
 AccountStore::Attempt AccountStore::reserveSignIn(int64_t id, int64_t now, int maxFailures, int lockSeconds) {
-    Tx tx(c_);
+    Tx tx(c_, {TxLock::user(id)});
     int64_t failures = 0, pending = 0, since = now;
     {
         // A row older than the lock is forgotten, also checks a crash left pending.
@@ -165,7 +166,7 @@ AccountStore::Attempt AccountStore::reserveSignIn(int64_t id, int64_t now, int m
 }
 
 void AccountStore::finishSignIn(int64_t id, bool succeeded) {
-    Tx tx(c_);
+    Tx tx(c_, {TxLock::user(id)});
     c_.prepare(succeeded ? "UPDATE sign_in_failures SET failures=0, pending=CASE WHEN pending>0 THEN pending-1 ELSE 0 END "
                            "WHERE user_id=?"
                          : "UPDATE sign_in_failures SET failures=failures+1, "
@@ -178,7 +179,7 @@ void AccountStore::finishSignIn(int64_t id, bool succeeded) {
 
 AccountStore::Renamed AccountStore::updateProfile(int64_t id, const std::string &username,
                                                   const std::optional<std::string> &email, int64_t now) {
-    Tx tx(c_);
+    Tx tx(c_, {TxLock::name(username)});
     {
         auto s = c_.prepare("SELECT 1 FROM users WHERE (username=? OR phone=?) AND id<>?");
         s.bind(username).bind(username).bind(id);
@@ -192,7 +193,7 @@ AccountStore::Renamed AccountStore::updateProfile(int64_t id, const std::string 
 }
 
 void AccountStore::remove(int64_t id) {
-    Tx tx(c_);
+    Tx tx(c_, {TxLock::user(id)});
     std::optional<std::string> phone;
     {
         auto s = c_.prepare("SELECT phone FROM users WHERE id=?");
@@ -206,14 +207,14 @@ void AccountStore::remove(int64_t id) {
 }
 
 void AccountStore::grantAdmin(const std::string &phone) {
-    Tx tx(c_);
+    Tx tx(c_, {}); // one guarded statement
     c_.prepare("UPDATE users SET is_admin=1 WHERE phone=?").bind(phone).exec();
     tx.commit();
 }
 
 CodeStore::Issued CodeStore::issue(const std::string &phone, const std::string &client, const std::string &network,
                                    const std::string &digest, int64_t now, const Rules &rules) {
-    Tx tx(c_);
+    Tx tx(c_, {TxLock::codeSends(), TxLock::phone(phone)});
     c_.prepare("DELETE FROM sms_sends WHERE sent_at<?").bind(now - kDay).exec();
     if (count(c_, "SELECT COUNT(*) FROM sms_sends WHERE phone=? AND sent_at>?", phone, now - rules.resendGap) > 0)
         return Issued::TooSoon;
@@ -246,7 +247,7 @@ CodeStore::Issued CodeStore::issue(const std::string &phone, const std::string &
 
 CodeStore::Checked CodeStore::consume(const std::string &phone, const std::string &digest, int64_t now,
                                       const Rules &rules) {
-    Tx tx(c_);
+    Tx tx(c_, {TxLock::phone(phone)});
     // Nothing older than a day counts: guessing never keeps the owner out longer than that.
     c_.prepare("DELETE FROM code_failures WHERE failed_at<=?").bind(now - kDay).exec();
     if (count(c_, "SELECT COUNT(*) FROM code_failures WHERE phone=? AND failed_at>?", phone, now - kDay) >=

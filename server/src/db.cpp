@@ -345,6 +345,11 @@ CREATE INDEX events_repeat ON events(user_id, repeat_type);
 ALTER TABLE sms_sends ADD COLUMN network TEXT NOT NULL DEFAULT '';
 CREATE INDEX sms_sends_network ON sms_sends(network, sent_at);
 )SQL",
+    // Search reads titles from the list's index, in list order, rather than each row.
+    R"SQL(
+DROP INDEX events_list;
+CREATE INDEX events_list_title ON events(user_id, sort_key, id, is_daily, category, title);
+)SQL",
 };
 } // namespace
 

@@ -5,6 +5,7 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstdint>
@@ -130,7 +131,7 @@ private:
 class Connection {
 public:
     // A file path opens SQLite; a "postgresql://" or "postgres://" address opens PostgreSQL.
-    // `writer`: held by every transaction, so that writers of this process queue here instead of
+    // `writer`: held by every SQLite transaction, so that writers of this process queue here instead of
     // failing with "database is locked" when SQLite's busy wait runs out.
     explicit Connection(const std::string &target, std::mutex *writer = nullptr);
     ~Connection();
@@ -173,14 +174,58 @@ private:
 // (as SQLite's), and the schema's SQLite column types as PostgreSQL's.
 std::string postgresSql(const std::string &sql);
 
-// RAII write transaction: rolls back unless committed. One writer at a time on either engine:
-// SQLite's write lock, or a transaction-scoped advisory lock that every instance on the
-// PostgreSQL database shares.
+// What a write transaction waits for on PostgreSQL, where instances write side by side: a
+// transaction-scoped advisory lock on one key. Writers of different keys proceed together; SQLite
+// has one writer at a time whatever the keys.
+struct TxLock {
+    int space = 0; // 0: the one key of every writer (schema changes, work over all users)
+    int32_t key = 0;
+
+    static TxLock all() { return {0, 0}; }
+    // One user's read-then-write steps (a count before an insert, failures before a sign-in).
+    static TxLock user(int64_t id) { return {1, int32_t(uint32_t(uint64_t(id) ^ (uint64_t(id) >> 32)))}; }
+    // A name or phone number that no two accounts may share, either as name or as phone.
+    static TxLock name(std::string_view s) { return {2, hashed(s)}; }
+    // The codes of one phone number.
+    static TxLock phone(std::string_view s) { return {3, hashed(s)}; }
+    // The sending limits over every number and client.
+    static TxLock codeSends() { return {4, 0}; }
+
+    // Stable across processes (instances must agree on keys); keys that collide only wait.
+    static int32_t hashed(std::string_view s) {
+        uint32_t h = 2166136261u;
+        for (unsigned char ch : s) h = (h ^ ch) * 16777619u;
+        return int32_t(h);
+    }
+    bool operator<(const TxLock &o) const { return space != o.space ? space < o.space : key < o.key; }
+    bool operator==(const TxLock &o) const { return space == o.space && key == o.key; }
+};
+
+// RAII write transaction: rolls back unless committed. On PostgreSQL it takes the given locks,
+// always in one order so that two transactions never wait for each other; none where each step
+// is one statement guarded by its own condition or a constraint.
 class Tx {
 public:
-    explicit Tx(Connection &c) : c_(c) {
-        if (c_.writer()) lock_ = std::unique_lock(*c_.writer());
-        c_.execScript(c_.postgres() ? "BEGIN; SELECT pg_advisory_xact_lock(7340001)" : "BEGIN IMMEDIATE");
+    explicit Tx(Connection &c) : Tx(c, {TxLock::all()}) {}
+    Tx(Connection &c, std::vector<TxLock> locks) : c_(c) {
+        if (!c_.postgres()) {
+            if (c_.writer()) lock_ = std::unique_lock(*c_.writer());
+            c_.execScript("BEGIN IMMEDIATE");
+            return;
+        }
+        c_.execScript("BEGIN");
+        std::sort(locks.begin(), locks.end());
+        locks.erase(std::unique(locks.begin(), locks.end()), locks.end());
+        try {
+            for (const TxLock &l : locks) {
+                if (l.space == 0) c_.execScript("SELECT pg_advisory_xact_lock(7340001)");
+                else c_.prepare("SELECT pg_advisory_xact_lock(?, ?)").bind(l.space).bind(int64_t(l.key)).exec();
+            }
+        } catch (...) {
+            // The connection goes back to the pool: not inside a transaction.
+            try { c_.execScript("ROLLBACK"); } catch (...) {}
+            throw;
+        }
     }
     ~Tx() {
         if (!done_) {

@@ -152,7 +152,7 @@ int64_t EventStore::insert(int64_t userId, const EventInput &in, int64_t now) {
 }
 
 std::optional<int64_t> EventStore::create(int64_t userId, const EventInput &in, int64_t now, int64_t limit) {
-    Tx tx(c_);
+    Tx tx(c_, {TxLock::user(userId)});
     if (count(userId) >= limit) return std::nullopt;
     const int64_t id = insert(userId, in, now);
     bumpVersion(userId);
@@ -161,7 +161,7 @@ std::optional<int64_t> EventStore::create(int64_t userId, const EventInput &in, 
 }
 
 bool EventStore::update(int64_t id, int64_t userId, const EventInput &in, int64_t now) {
-    Tx tx(c_);
+    Tx tx(c_, {TxLock::user(userId)});
     auto old = find(id, userId);
     if (!old) return false;
     EventRow e = rowFrom(old->id, old->userId, in, old->createdAt, now);
@@ -195,7 +195,7 @@ bool EventStore::update(int64_t id, int64_t userId, const EventInput &in, int64_
 }
 
 bool EventStore::remove(int64_t id, int64_t userId) {
-    Tx tx(c_);
+    Tx tx(c_, {TxLock::user(userId)});
     c_.prepare("DELETE FROM events WHERE id=? AND user_id=?").bind(id).bind(userId).exec();
     const bool gone = c_.changes() > 0;
     if (gone) bumpVersion(userId);
@@ -234,7 +234,7 @@ bool EventStore::refreshSortKeys(int64_t userId, int todayJd) {
         while (s.step()) stale.push_back(readEventRow(s));
     }
     if (stale.empty()) return false;
-    Tx tx(c_);
+    Tx tx(c_, {TxLock::user(userId)});
     for (const auto &e : stale)
         c_.prepare("UPDATE events SET sort_key=? WHERE id=? AND sort_key<?")
             .bind(cal::sortKey(e.rule(), todayJd)).bind(e.id).bind(int64_t(todayJd))

@@ -21,7 +21,7 @@ UsageStore::Page UsageStore::page(int64_t userId, const std::string &type, int64
 
 int64_t FeedbackStore::add(int64_t userId, const std::string &type, const std::string &content,
                            const std::optional<std::string> &contact, int64_t now) {
-    Tx tx(c_);
+    Tx tx(c_, {}); // one insert
     auto s = c_.prepare("INSERT INTO feedback(user_id, type, content, contact, created_at) VALUES(?,?,?,?,?) "
                         "RETURNING id");
     s.bind(userId).bind(type).bind(content).bind(contact).bind(now);

@@ -1,9 +1,15 @@
 // Event create/read/update/delete, the paged list, search and category filters.
+#include "accounts.h"
+#include "store.h"
 #include "test_server.h"
 
 #include <gtest/gtest.h>
 
 #include <httplib.h>
+
+#include <barrier>
+#include <future>
+#include <thread>
 
 using namespace mirelune;
 using namespace mirelune::test;
@@ -196,4 +202,112 @@ TEST(Events, UpdateHonoursDeleteOldCustomFields) {
     EXPECT_EQ(s.get("/api/event/get/" + id, token).status, 404);
     EXPECT_EQ(s.del("/api/event/delete/" + id, token).status, 404);
     EXPECT_EQ(s.put("/api/event/update/" + id, upd, token).status, 404);
+}
+
+// Search finds the titles that contain the text, taken literally, without regard to case for
+// ASCII letters; checked against that rule over titles built to trip pattern characters.
+TEST(Events, SearchIsLiteralSubstring) {
+    TestServer s;
+    const std::string token = s.signUp("13811110009");
+    const std::vector<std::string> titles = {
+        "Mom's Birthday", "MOM 体检", "mom_birthday", "50% off 购物", "50 percent", "\"引号\" 会议", "a\\b 路径",
+        "周末爬山 🏔️", "🎂 生日快乐", "项目周报 Weekly", "weekly 周会", "下划线_事件", "百分号%事件", "单引号'事件",
+        "中秋节 团圆", "中秋", "秋天",
+    };
+    for (const auto &t : titles)
+        ASSERT_EQ(s.post("/api/event/create", solarEvent(t, 2030, 5, 1), token).status, 200) << t;
+    const auto lowerAscii = [](std::string v) {
+        for (char &ch : v)
+            if (ch >= 'A' && ch <= 'Z') ch = char(ch - 'A' + 'a');
+        return v;
+    };
+    const std::vector<std::pair<std::string, std::string>> queries = {
+        {"one ASCII letter", "m"},    {"upper case", "MOM"},        {"mixed case", "WeEkLy"},
+        {"percent", "%"},             {"percent inside", "0% o"},   {"underscore", "_"},
+        {"underscore pattern", "m_b"}, {"single quote", "'"},       {"quote word", "'s B"},
+        {"double quote", "\"引号\""}, {"backslash", "\\"},          {"one Chinese", "秋"},
+        {"two Chinese", "中秋"},       {"five Chinese", "中秋节 团"}, {"five ASCII", "birth"},
+        {"emoji", "🎂"},              {"emoji with text", "山 🏔"},  {"space", " "},
+        {"absent", "不存在的"},         {"longer than a title", "中秋节 团圆 晚会"},
+    };
+    for (const auto &[name, q] : queries) {
+        SCOPED_TRACE(name);
+        std::vector<std::string> want;
+        for (const auto &t : titles)
+            if (lowerAscii(t).find(lowerAscii(q)) != std::string::npos) want.push_back(t);
+        std::vector<std::string> got;
+        for (int page = 0;; ++page) {
+            auto r = s.get(httplib::append_query_params("/api/event/getActive/page",
+                                                        {{"page", std::to_string(page)}, {"size", "100"}, {"search", q}}),
+                           token);
+            ASSERT_EQ(r.status, 200) << r.body;
+            for (const auto &e : r.json["content"]) got.push_back(e["title"]);
+            EXPECT_EQ(r.json["totalElements"], int(want.size()));
+            if (!r.json["hasNext"].get<bool>()) break;
+        }
+        std::sort(got.begin(), got.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want);
+    }
+}
+
+// Creates side by side, each on its own connection: users raced for by every thread at once never
+// pass their limit, and the users each thread fills alone get every event.
+TEST(Events, ConcurrentCreatesKeepEachUsersLimit) {
+    TestServer s;
+    constexpr int kThreads = 8, kRaces = 12, kLimit = 2;
+    std::vector<int64_t> raced, own;
+    {
+        auto c = s.app().db().acquire();
+        for (int i = 0; i < kRaces + kThreads; ++i) {
+            const std::string phone = "138111102" + std::to_string(10 + i);
+            auto r = AccountStore(*c).create(phone, phone, "-", false, startTime());
+            ASSERT_EQ(r.outcome, AccountStore::Created::Ok);
+            (i < kRaces ? raced : own).push_back(r.id);
+        }
+    }
+    EventInput in;
+    in.title = "并发";
+    std::atomic<int> created{0};
+    std::barrier start(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            auto c = s.app().db().acquire();
+            EventStore events(*c);
+            for (int r = 0; r < kRaces; ++r) {
+                start.arrive_and_wait();
+                for (int i = 0; i < kLimit; ++i)
+                    if (events.create(raced[size_t(r)], in, startTime(), kLimit)) ++created;
+                EXPECT_TRUE(events.create(own[size_t(t)], in, startTime(), 1000).has_value());
+            }
+        });
+    for (auto &th : threads) th.join();
+    EXPECT_EQ(created, kRaces * kLimit);
+    auto c = s.app().db().acquire();
+    for (int64_t u : raced) EXPECT_EQ(EventStore(*c).count(u), kLimit);
+    for (int64_t u : own) EXPECT_EQ(EventStore(*c).count(u), kRaces);
+}
+
+// On PostgreSQL, where instances write side by side, a transaction held open for one user does not
+// hold up another user's write.
+TEST(Events, OneUsersTransactionDoesNotHoldAnother) {
+    TestServer s;
+    auto held = s.app().db().acquire();
+    if (!held->postgres()) GTEST_SKIP() << "SQLite has one writer at a time";
+    const int64_t a = s.get("/api/auth/me", s.signUp("13811110301")).json["id"].get<int64_t>();
+    const int64_t b = s.get("/api/auth/me", s.signUp("13811110302")).json["id"].get<int64_t>();
+    std::optional<Tx> tx;
+    tx.emplace(*held, std::vector<TxLock>{TxLock::user(a)});
+    EventInput in;
+    in.title = "不等";
+    auto other = std::async(std::launch::async, [&] {
+        auto c = s.app().db().acquire();
+        return EventStore(*c).create(b, in, startTime(), 1000);
+    });
+    // Generous: it only has to finish at all while the other transaction stays open.
+    const bool done = other.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    tx.reset();
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(other.get().has_value());
 }
