@@ -55,6 +55,7 @@ list(APPEND MIRELUNE_QML_FILES
   widgets/TermsOpener.qml
   widgets/StatusView.qml
   widgets/BusyDots.qml
+  widgets/TumblerWheel.qml
 )
 # The logo's raw pixels, uncompressed: LogoMark draws straight from the resource's bytes.
 qt_add_resources(mirelune_app mirelune_logo PREFIX /Mirelune BASE ${CMAKE_CURRENT_LIST_DIR} OPTIONS --no-compress FILES

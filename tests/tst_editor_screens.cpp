@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace {
 
@@ -114,6 +115,15 @@ class TestEditorScreens : public QObject
 
     void shot(const QString &name) { WindowInput::shot(view.get(), name); }
 
+    // One notch of a mouse wheel turned towards the user, over the item's centre.
+    void wheelDown(QQuickItem *item)
+    {
+        const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QWheelEvent event(at, view->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view.get(), &event);
+    }
+
     // Opens a screen over the sign-in screen and keeps what it hands back.
     void open(const QString &screen, const QVariantMap &properties = {})
     {
@@ -126,6 +136,18 @@ class TestEditorScreens : public QObject
         }(this, screen, properties);
         QTRY_COMPARE(Services::navigator()->current(), screen);
         QTRY_VERIFY(find(QStringLiteral("请输入事件标题")));
+    }
+
+    // Where a box's text starts from its left border: a text field's padding, else its first text.
+    static qreal textInset(QQuickItem *box)
+    {
+        if (box->inherits("QQuickTextField"))
+            return box->property("leftPadding").toReal();
+        for (QQuickItem *item : box->findChildren<QQuickItem *>()) {
+            if (item->inherits("QQuickText") && item->isVisible() && !item->property("text").toString().isEmpty())
+                return item->mapToItem(box, QPointF()).x();
+        }
+        return -1;
     }
 
     void scriptSaves()
@@ -457,6 +479,44 @@ private Q_SLOTS:
         QCOMPARE(lastColour, Messages::kError);
         QCOMPARE(lastDuration, 5000);
         QCOMPARE(Services::navigator()->current(), QStringLiteral("EditEventScreen"));
+    }
+
+    void boxTextsStandAlike_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::newRow("title") << "请输入事件标题";
+        QTest::newRow("date") << "选择日期";
+        QTest::newRow("reminder time") << "提醒时间 1";
+    }
+
+    void boxTextsStandAlike()
+    {
+        QFETCH(QString, box);
+        open(QStringLiteral("EditEventScreen"),
+             {{QStringLiteral("event"), QVariant::fromValue(Event::fromJson(Json::parse(kStoredEvent)))}});
+        QVERIFY(find(box));
+        QCOMPARE(textInset(find(box)), 12.0);
+    }
+
+    // The mouse wheel turns the time picker's wheels, as dragging and the arrow keys do.
+    void wheelTurnsTheTimeWheels_data()
+    {
+        QTest::addColumn<QString>("wheel");
+        QTest::newRow("hours") << "小时";
+        QTest::newRow("minutes") << "分钟";
+    }
+
+    void wheelTurnsTheTimeWheels()
+    {
+        QFETCH(QString, wheel);
+        open(QStringLiteral("EditEventScreen"),
+             {{QStringLiteral("event"), QVariant::fromValue(Event::fromJson(Json::parse(kStoredEvent)))}});
+        QVERIFY(press(QStringLiteral("提醒时间 1")));
+        QTRY_VERIFY(find(wheel));
+        QQuickItem *item = find(wheel);
+        const int before = item->property("currentIndex").toInt();
+        wheelDown(item);
+        QTRY_COMPARE(item->property("currentIndex").toInt(), (before + 1) % item->property("count").toInt());
     }
 
     void pickersLookRight()

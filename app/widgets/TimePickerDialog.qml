@@ -74,6 +74,7 @@ Popup {
             event.accepted = true
         }
         onActiveFocusChanged: typed = ""
+        TumblerWheel {}
         delegate: Component {
             Text {
                 required property int index

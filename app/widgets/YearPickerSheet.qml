@@ -69,6 +69,7 @@ BottomSheet {
             // Enter on the wheel confirms, like "确定".
             Keys.onReturnPressed: sheet.chosen(wheel.currentIndex)
             Keys.onEnterPressed: sheet.chosen(wheel.currentIndex)
+            TumblerWheel {}
             delegate: Text {
                 required property int index
                 required property string modelData
