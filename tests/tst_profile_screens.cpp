@@ -110,8 +110,8 @@ private Q_SLOTS:
                                             << "未设置邮箱";
         QTest::newRow("no name and no phone") << QByteArray(R"({"id":1,"username":""})") << "未登录" << false
                                               << "未登录" << "未设置邮箱";
-        QTest::newRow("empty e-mail stays empty") << QByteArray(R"({"id":1,"username":"ming","email":""})") << "ming"
-                                                  << true << "未登录" << "";
+        QTest::newRow("empty e-mail reads as none") << QByteArray(R"({"id":1,"username":"ming","email":""})") << "ming"
+                                                    << true << "未登录" << "未设置邮箱";
         QTest::newRow("ten-digit phone unmasked") << QByteArray(R"({"id":1,"username":"","phone":"1380013800"})")
                                                   << "1380013800" << false << "1380013800" << "未设置邮箱";
     }

@@ -62,8 +62,8 @@ ProfileCard ProfileScreenState::card(const std::optional<User> &user)
     // Without a name the phone is already the title.
     card.showPhone = user && !user->username.isEmpty();
     card.phoneText = formatPhoneNumber(user ? user->phoneText() : QString());
-    // An address that is present but empty stays empty.
-    card.emailText = user && user->email ? *user->email : QStringLiteral("未设置邮箱");
+    // An empty address (what a refresh reads from an absent one) is no address either.
+    card.emailText = user && user->email && !user->email->isEmpty() ? *user->email : QStringLiteral("未设置邮箱");
     return card;
 }
 

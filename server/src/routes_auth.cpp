@@ -17,7 +17,7 @@ Json userJson(const Account &u) {
     Json j;
     j["id"] = u.id;
     j["username"] = u.username;
-    j["email"] = u.email.value_or("");
+    j["email"] = u.email ? Json(*u.email) : Json(nullptr);
     j["phone"] = u.phone;
     j["avatar"] = u.avatar ? Json(*u.avatar) : Json(nullptr);
     j["createdAt"] = cal::isoLocal(u.createdAt);

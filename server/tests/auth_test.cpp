@@ -51,7 +51,7 @@ TEST(Auth, WholeAccountFlow) {
     EXPECT_EQ(me.json["id"], claims["userId"]);
     EXPECT_EQ(me.json["username"], kPhone);
     EXPECT_EQ(me.json["phone"], kPhone);
-    EXPECT_TRUE(me.json["email"].is_string());
+    EXPECT_TRUE(me.json["email"].is_null()) << "a new account has no e-mail address";
     EXPECT_EQ(me.json["createdAt"], "2030-03-01T10:00:00");
 
     s.clock().advance(3000);
@@ -67,6 +67,9 @@ TEST(Auth, WholeAccountFlow) {
     EXPECT_EQ(prof.json["username"], "小明同学");
     EXPECT_EQ(prof.json["email"], "ming@example.com");
     EXPECT_EQ(s.get("/api/auth/me", token2).json["username"], "小明同学");
+    auto cleared = s.put("/api/auth/profile", Json{{"email", ""}}, token2);
+    ASSERT_EQ(cleared.status, 200) << cleared.body;
+    EXPECT_TRUE(cleared.json["email"].is_null());
 
     auto wrongOld = s.put("/api/auth/profile", Json{{"oldPassword", "nope12345"}, {"newPassword", "xyz98765"}}, token2);
     EXPECT_EQ(wrongOld.status, 400);
