@@ -148,6 +148,33 @@ private Q_SLOTS:
         shot(QStringLiteral("login"));
     }
 
+    void typingAtStartGoesIntoTheFirstField()
+    {
+        for (const char c : {'1', '3', '8'})
+            QTest::keyClick(view.get(), c);
+        QCOMPARE(find(QStringLiteral("请输入手机号"))->property("text").toString(), QStringLiteral("138"));
+    }
+
+    // A link taking the keyboard focus changes how it looks (the links are underlined already).
+    void agreementLinksShowTheKeyboardFocus_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::newRow("terms") << "用户协议";
+        QTest::newRow("privacy") << "隐私政策";
+    }
+
+    void agreementLinksShowTheKeyboardFocus()
+    {
+        QFETCH(QString, link);
+        QVERIFY(WindowInput::tabTo(view.get(), [&] { return find(link); }));
+        QQuickItem *item = find(link);
+        const QRect area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
+        const QImage focused = view->grabWindow().copy(area);
+        QTest::keyClick(view.get(), Qt::Key_Backtab);
+        QVERIFY(!item->hasActiveFocus());
+        QVERIFY(view->grabWindow().copy(area) != focused);
+    }
+
     void loginChecksOnlyWhenPressedAndAgreed()
     {
         QVERIFY(type(QStringLiteral("请输入手机号"), QStringLiteral("123")));

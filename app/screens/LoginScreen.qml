@@ -17,6 +17,8 @@ AccountPage {
         hint: "请输入手机号"
         iconName: "phone_android"
         inputMethodHints: Qt.ImhDialableCharactersOnly
+        // Typing at start goes into the first field.
+        input.focus: true
     }
     PasswordField {
         width: parent.width

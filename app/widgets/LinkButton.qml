@@ -15,6 +15,16 @@ PlainButton {
     Accessible.role: underline ? Accessible.Link : Accessible.Button
     HoverHandler { cursorShape: Qt.PointingHandCursor }
 
+    // The keyboard's ring (an underlined link shows no other change when focused).
+    Rectangle {
+        anchors.fill: parent
+        visible: link.visualFocus
+        radius: 4
+        color: "transparent"
+        border.width: 1.5
+        border.color: link.color
+    }
+
     Text {
         id: label
         x: link.padding
