@@ -159,21 +159,88 @@ private Q_SLOTS:
     void titleValidation_data()
     {
         QTest::addColumn<QString>("title");
-        QTest::addColumn<bool>("valid");
-        QTest::newRow("empty") << QString() << false;
-        QTest::newRow("spaces") << QStringLiteral("   ") << true;
-        QTest::newRow("text") << QStringLiteral("生日") << true;
+        QTest::addColumn<QString>("error"); // empty when valid
+        QTest::addColumn<QString>("counter");
+        const QString tooLong = QStringLiteral("事件标题不能超过100个字符");
+        const QString emoji = QStringLiteral("🎂");
+        QTest::newRow("empty") << QString() << "请输入事件标题" << "";
+        QTest::newRow("spaces") << QStringLiteral("   ") << "" << "";
+        QTest::newRow("text") << QStringLiteral("生日") << "" << "";
+        QTest::newRow("89 characters: no counter yet") << QString(89, u'字') << "" << "";
+        QTest::newRow("90 characters: counter") << QString(90, u'字') << "" << "90 / 100";
+        QTest::newRow("100 characters") << QString(100, u'字') << "" << "100 / 100";
+        QTest::newRow("101 characters") << QString(101, u'a') << tooLong << "101 / 100";
+        QTest::newRow("100 emoji count as 100") << emoji.repeated(100) << "" << "100 / 100";
+        QTest::newRow("pasted 500") << QString(500, u'x') << tooLong << "500 / 100";
     }
 
     void titleValidation()
     {
         QFETCH(QString, title);
-        QFETCH(bool, valid);
+        QFETCH(QString, error);
+        QFETCH(QString, counter);
         EventForm form;
         form.setTitle(title);
         QVERIFY(form.titleError().isEmpty()); // nothing shown before a save attempt
-        QCOMPARE(form.validate(), valid);
-        QCOMPARE(form.titleError(), valid ? QString() : QStringLiteral("请输入事件标题"));
+        QCOMPARE(form.titleCounter(), counter);
+        QCOMPARE(form.titleTooLong(), error == QStringLiteral("事件标题不能超过100个字符"));
+        QCOMPARE(form.validate(), error.isEmpty());
+        QCOMPARE(form.titleError(), error);
+    }
+
+    // The reference backend's limits, kept by the steppers and said at the field.
+    void limitsAtTheField_data()
+    {
+        QTest::addColumn<Script>("script");
+        QTest::addColumn<int>("reminders");
+        QTest::addColumn<int>("days"); // of the first reminder
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<QString>("notes"); // reminders | days | interval
+
+        QTest::newRow("below every limit") << Script([](EventForm &f) {
+            f.addReminderConfig();
+            f.updateReminderConfig(1, QStringLiteral("reminderDays"), 364);
+            f.chooseRepeat(QStringLiteral("CUSTOM"));
+            f.setRepeat(QStringLiteral("CUSTOM"), 998, QStringLiteral("DAYS"));
+        }) << 1 << 364 << 998 << "||";
+        QTest::newRow("an eleventh reminder is not added") << Script([](EventForm &f) {
+            for (int i = 0; i < 11; ++i)
+                f.addReminderConfig();
+        }) << 10 << 0 << 0 << "每个事件最多10个提醒||";
+        QTest::newRow("one removed at ten: adding works again") << Script([](EventForm &f) {
+            for (int i = 0; i < 10; ++i)
+                f.addReminderConfig();
+            f.removeReminderConfig(10);
+        }) << 9 << 0 << 0 << "||";
+        QTest::newRow("days stop at 365") << Script([](EventForm &f) {
+            f.addReminderConfig();
+            f.updateReminderConfig(1, QStringLiteral("reminderDays"), 364);
+            f.incrementReminderDays(1);
+            f.incrementReminderDays(1);
+        }) << 1 << 365 << 0 << "|提前天数应在0-365之间|";
+        QTest::newRow("interval stops at 999") << Script([](EventForm &f) {
+            f.setRepeat(QStringLiteral("CUSTOM"), 998, QStringLiteral("DAYS"));
+            f.incrementInterval();
+            f.incrementInterval();
+        }) << 0 << 0 << 999 << "||重复间隔应在0-999之间";
+    }
+
+    void limitsAtTheField()
+    {
+        QFETCH(Script, script);
+        QFETCH(int, reminders);
+        QFETCH(int, days);
+        QFETCH(int, interval);
+        QFETCH(QString, notes);
+        EventForm form;
+        script(form);
+        QCOMPARE(form.reminders()->count(), reminders);
+        const QModelIndex first = form.reminders()->index(0);
+        QCOMPARE(reminders ? form.reminders()->entries().first().reminderDays : 0, days);
+        QCOMPARE(form.repeatInterval(), interval);
+        QCOMPARE(form.canAddReminder(), reminders < 10);
+        const QString daysNote = reminders ? form.reminders()->data(first, ReminderEntryModel::DaysNoteRole).toString() : QString();
+        QCOMPARE(QStringList({form.reminderNote(), daysNote, form.intervalNote()}).join(QLatin1Char('|')), notes);
     }
 
     void repeatControl_data()

@@ -32,11 +32,14 @@ EventForm::EventForm(QObject *parent)
     , m_reminders(new ReminderEntryModel(this))
     , m_customFields(new CustomEntryModel(this))
 {
-    // The title must not be empty (spaces count as text).
+    // The title must not be empty (spaces count as text) nor longer than the backend keeps.
     m_state.addCheck(kTitle, [this](const FormState &) {
-        return m_title.isEmpty() ? QStringLiteral("请输入事件标题") : QString();
+        if (m_title.isEmpty())
+            return QStringLiteral("请输入事件标题");
+        return titleTooLong() ? QStringLiteral("事件标题不能超过100个字符") : QString();
     });
     connect(&m_state, &FormState::errorsChanged, this, &EventForm::titleChanged);
+    connect(m_reminders, &FormEntryModel::countChanged, this, &EventForm::remindersCountChanged);
     connect(&m_state, &FormState::loadingChanged, this, &EventForm::loadingChanged);
     const QDate today = Clock::today();
     m_date = {today.year(), today.month(), today.day()};
@@ -112,6 +115,17 @@ void EventForm::setDescription(const QString &description)
 QString EventForm::titleError() const
 {
     return m_state.error(kTitle);
+}
+
+QString EventForm::titleCounter() const
+{
+    const qsizetype length = m_title.toUcs4().size();
+    return length < kTitleCounterFrom ? QString() : QStringLiteral("%1 / %2").arg(length).arg(kTitleLimit);
+}
+
+bool EventForm::titleTooLong() const
+{
+    return m_title.toUcs4().size() > kTitleLimit;
 }
 
 bool EventForm::validate()
@@ -267,7 +281,13 @@ QString EventForm::repeatLabel() const
 
 void EventForm::incrementInterval()
 {
-    setRepeat(m_repeatType, m_repeatInterval + 1, m_repeatUnit);
+    if (m_repeatInterval < kIntervalLimit)
+        setRepeat(m_repeatType, m_repeatInterval + 1, m_repeatUnit);
+}
+
+QString EventForm::intervalNote() const
+{
+    return m_repeatInterval >= kIntervalLimit ? QStringLiteral("重复间隔应在0-999之间") : QString();
 }
 
 void EventForm::decrementInterval()
@@ -302,7 +322,14 @@ void EventForm::setRepeat(const QString &type, int interval, const QString &unit
 
 void EventForm::addReminderConfig()
 {
+    if (!canAddReminder())
+        return;
     m_reminders->append({m_reminders->nextId(), 0, QStringLiteral("09:00"), m_reminders->count() + 1, {kSms}});
+}
+
+QString EventForm::reminderNote() const
+{
+    return canAddReminder() ? QString() : QStringLiteral("每个事件最多10个提醒");
 }
 
 void EventForm::removeReminderConfig(int id)
@@ -331,7 +358,7 @@ void EventForm::updateReminderConfig(int id, const QString &key, const QVariant 
 
 void EventForm::incrementReminderDays(int id)
 {
-    if (const ReminderEntry *e = m_reminders->find(id))
+    if (const ReminderEntry *e = m_reminders->find(id); e && e->reminderDays < kDaysLimit)
         updateReminderConfig(id, QStringLiteral("reminderDays"), e->reminderDays + 1);
 }
 

@@ -54,6 +54,8 @@ class MIRELUNE_EXPORT EventForm : public QObject
 
     Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY titleChanged)
     Q_PROPERTY(QString titleError READ titleError NOTIFY titleChanged)
+    Q_PROPERTY(QString titleCounter READ titleCounter NOTIFY titleChanged)
+    Q_PROPERTY(bool titleTooLong READ titleTooLong NOTIFY titleChanged)
     Q_PROPERTY(QString description READ description WRITE setDescription NOTIFY descriptionChanged)
 
     Q_PROPERTY(int selectedCategory READ selectedCategory WRITE setSelectedCategory NOTIFY categoryChanged)
@@ -81,14 +83,25 @@ class MIRELUNE_EXPORT EventForm : public QObject
     Q_PROPERTY(int unitIndex READ unitIndex NOTIFY repeatChanged)
     Q_PROPERTY(QStringList repeatLabels READ repeatLabels CONSTANT)
     Q_PROPERTY(QStringList unitLabels READ unitLabels CONSTANT)
+    Q_PROPERTY(QString intervalNote READ intervalNote NOTIFY repeatChanged)
 
     Q_PROPERTY(ReminderEntryModel *reminders READ reminders CONSTANT)
     Q_PROPERTY(CustomEntryModel *customFields READ customFields CONSTANT)
     Q_PROPERTY(QVariantList notificationOptions READ notificationOptions CONSTANT)
+    Q_PROPERTY(bool canAddReminder READ canAddReminder NOTIFY remindersCountChanged)
+    Q_PROPERTY(QString reminderNote READ reminderNote NOTIFY remindersCountChanged)
 
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY loadingChanged)
 
 public:
+    // The reference backend's limits, known here so that the form says so at the field; its
+    // own message still shows should a backend draw them elsewhere.
+    static constexpr int kTitleLimit = 100;      // characters
+    static constexpr int kTitleCounterFrom = 90; // the counter shows from here on
+    static constexpr int kReminderLimit = 10;
+    static constexpr int kDaysLimit = ReminderEntry::kDaysLimit;
+    static constexpr int kIntervalLimit = 999;
+
     explicit EventForm(QObject *parent = nullptr);
     ~EventForm() override;
 
@@ -105,9 +118,13 @@ public:
     QString title() const { return m_title; }
     void setTitle(const QString &title);
     QString titleError() const;
+    // "95 / 100" near and past the limit, else empty.
+    QString titleCounter() const;
+    bool titleTooLong() const;
     QString description() const { return m_description; }
     void setDescription(const QString &description);
-    // The title must not be empty (spaces count as text); the message shows from now on.
+    // The title must not be empty (spaces count as text) nor longer than the limit; the
+    // message shows from now on.
     Q_INVOKABLE bool validate();
 
     // ---- category ----
@@ -160,6 +177,8 @@ public:
     QString repeatUnit() const { return m_repeatUnit; }
     Q_INVOKABLE void setRepeatUnit(const QString &unit);
     Q_INVOKABLE void chooseUnitIndex(int index);
+    // Why plus does nothing at the largest interval, else empty.
+    QString intervalNote() const;
     int unitIndex() const { return int(unitValues().indexOf(m_repeatUnit)); }
     QStringList repeatLabels() const;
     QStringList unitLabels() const;
@@ -169,11 +188,16 @@ public:
     // ---- reminders ----
     ReminderEntryModel *reminders() const { return m_reminders; }
     QVariantList notificationOptions() const;
+    // Adds nothing once there are as many as the backend keeps.
     Q_INVOKABLE void addReminderConfig();
+    bool canAddReminder() const { return m_reminders->count() < kReminderLimit; }
+    // Why no more can be added, else empty.
+    QString reminderNote() const;
     Q_INVOKABLE void removeReminderConfig(int id);
     // key: "reminderDays" (number), "reminderTime" (text), "reminderOrder" (number) or
     // "notificationTypes" (list of text); an unknown id or key changes nothing.
     Q_INVOKABLE void updateReminderConfig(int id, const QString &key, const QVariant &value);
+    // Up to the backend's largest number of days ahead.
     Q_INVOKABLE void incrementReminderDays(int id);
     Q_INVOKABLE void decrementReminderDays(int id);
     // Selects or clears a channel; clearing the last one selects "sms".
@@ -203,6 +227,7 @@ Q_SIGNALS:
     void categoryChanged();
     void dateChanged();
     void repeatChanged();
+    void remindersCountChanged();
     void loadingChanged();
 
 private:

@@ -40,6 +40,8 @@ QVariant ReminderEntryModel::data(const QModelIndex &index, int role) const
     case ReminderOrderRole: return e.reminderOrder;
     case NotificationTypesRole: return e.notificationTypes;
     case DaysTextRole: return QString::number(e.reminderDays) + QStringLiteral(" 天");
+    // Why plus does nothing at the backend's largest number of days ahead.
+    case DaysNoteRole: return e.reminderDays >= ReminderEntry::kDaysLimit ? QStringLiteral("提前天数应在0-365之间") : QString();
     default: return {};
     }
 }
@@ -48,7 +50,7 @@ QHash<int, QByteArray> ReminderEntryModel::roleNames() const
 {
     return {{EntryIdRole, "entryId"},           {ReminderDaysRole, "reminderDays"},
             {ReminderTimeRole, "reminderTime"}, {ReminderOrderRole, "reminderOrder"},
-            {NotificationTypesRole, "notificationTypes"}, {DaysTextRole, "daysText"}};
+            {NotificationTypesRole, "notificationTypes"}, {DaysTextRole, "daysText"}, {DaysNoteRole, "daysNote"}};
 }
 
 void ReminderEntryModel::reset(QList<ReminderEntry> entries)

@@ -9,6 +9,9 @@
 #include <QtQml/qqmlregistration.h>
 
 struct ReminderEntry {
+    // The most days ahead the reference backend keeps.
+    static constexpr int kDaysLimit = 365;
+
     int id = 0;
     int reminderDays = 0;
     QString reminderTime;
@@ -50,7 +53,7 @@ class MIRELUNE_EXPORT ReminderEntryModel : public FormEntryModel
 
 public:
     enum Role { EntryIdRole = Qt::UserRole + 1, ReminderDaysRole, ReminderTimeRole, ReminderOrderRole,
-                NotificationTypesRole, DaysTextRole };
+                NotificationTypesRole, DaysTextRole, DaysNoteRole };
 
     using FormEntryModel::FormEntryModel;
     int count() const override { return int(m_entries.size()); }
