@@ -54,3 +54,27 @@ TEST(Content, ArticlesAndTerms) {
         EXPECT_TRUE(r.json["msg"].is_string());
     }
 }
+
+// The tutorials name the client's own buttons and defaults: the form starts without a reminder,
+// its button reads "添加事件", the edit screen's "保存修改".
+TEST(Content, TutorialsDescribeTheClientAsItIs) {
+    TestServer s;
+    std::string all;
+    for (int page : {1, 2}) {
+        auto list = s.content("/api/index/articleList/?id=2&page=" + std::to_string(page) + "&limit=10");
+        for (const auto &a : list.json["data"]["list"]) {
+            auto info = s.content("/api/index/articleInfo/?id=" + std::to_string(a["id"].get<int64_t>()));
+            all += info.json["data"]["info"]["content"].get<std::string>();
+        }
+    }
+    ASSERT_FALSE(all.empty());
+    for (const char *wrong : {"点击“保存”", "默认在<strong>当天 09:00</strong>", "勾选“不选年份”", "长按", "至少 6 位",
+                              "没有固定上限"}) {
+        SCOPED_TRACE(wrong);
+        EXPECT_EQ(all.find(wrong), std::string::npos);
+    }
+    for (const char *right : {"“添加事件”", "“添加提醒”", "“保存修改”", "“不选年份”", "最多 <strong>10</strong> 个"}) {
+        SCOPED_TRACE(right);
+        EXPECT_NE(all.find(right), std::string::npos);
+    }
+}
