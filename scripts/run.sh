@@ -55,7 +55,10 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "$XDG_RUNTIME_DIR" ] || [ ! -w "$XDG_
 fi
 
 mkdir -p "$data"
+# Both consoles go to files (the server's carries the SMS codes): only their owner reads them.
 log="$data/server.log"
+client_log="$data/client.log"
+(umask 077 && : >"$log" && : >"$client_log")
 "$build/server/mirelune-server" --data "$data" --seed-demo \
   --backend "127.0.0.1:$backend_port" --content "127.0.0.1:$content_port" >"$log" 2>&1 &
 pids+=($!)
@@ -66,12 +69,22 @@ for _ in $(seq 1 100); do
 done
 grep -q '^content: ' "$log" || { echo "The reference server did not start; see $log" >&2; exit 1; }
 for _ in $(seq 1 50); do grep -q '^demo account' "$log" && break; sleep 0.1; done
-echo "Reference server running on 127.0.0.1:$backend_port and :$content_port (log: $log; SMS codes appear there)."
-if grep -q '^demo account' "$log"; then
-  echo "Demo account: phone $MIRELUNE_DEMO_PHONE, password $MIRELUNE_DEMO_PASSWORD ($(grep -m1 '^demo account' "$log" | cut -d: -f1))"
-else
-  echo "The demo account could not be prepared; see $log" >&2
-fi
+echo "Reference server running on 127.0.0.1:$backend_port and :$content_port."
+demo_state=$(grep -m1 '^demo account' "$log" | cut -d: -f1 || true)
+
+# The last lines on the console: where the logs are, then what a user needs to watch and sign in.
+print_logs() {
+  echo "Server log (SMS codes appear there): $log"
+  echo "Client log: $client_log"
+  echo "Ctrl+C stops the client, the server and everything else this started."
+}
+print_account() {
+  if [ -n "$demo_state" ]; then
+    echo "Demo account: phone $MIRELUNE_DEMO_PHONE, password $MIRELUNE_DEMO_PASSWORD ($demo_state)"
+  else
+    echo "The demo account could not be prepared; see $log" >&2
+  fi
+}
 
 # A private session bus with an unlocked throwaway keyring, for a machine without a desktop session.
 private_keyring() {
@@ -117,9 +130,12 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     echo "No keyring is set up for this user: the client keeps its session in a throwaway one, until it closes."
     private_keyring
   fi
-  "${client[@]}" &
+  "${client[@]}" >"$client_log" 2>&1 &
   pids+=($!)
-  wait "${pids[-1]}" || true
+  client_pid=$!
+  print_logs
+  print_account
+  wait "$client_pid" || true
   exit 0
 fi
 
@@ -142,12 +158,13 @@ pids+=($!)
 websockify --web /usr/share/novnc "127.0.0.1:$web_port" "127.0.0.1:$vnc_port" >"$scratch/websockify.log" 2>&1 &
 pids+=($!)
 
-"${client[@]}" &
+"${client[@]}" >"$client_log" 2>&1 &
 pids+=($!)
 client_pid=$!
 echo
+print_logs
 echo "Open in a browser on this machine:"
 echo "  http://127.0.0.1:$web_port/vnc.html?autoconnect=1&resize=remote&password=$vnc_password"
 echo "or with a VNC viewer: 127.0.0.1:$vnc_port, password $vnc_password"
-echo "Ctrl+C stops the client, the server and everything else this started."
+print_account
 wait "$client_pid" || true
