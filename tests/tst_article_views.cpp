@@ -217,6 +217,28 @@ private Q_SLOTS:
         shot(QStringLiteral("feedback-sent"));
     }
 
+    // At 400 px every type tile stands whole in the window and the hint shows in full.
+    void feedbackFitsANarrowWindow()
+    {
+        open(QStringLiteral("FeedbackScreen"));
+        QTRY_VERIFY(find(QStringLiteral("功能建议，已选中")));
+        for (const char *tile : {"功能建议，已选中", "Bug 反馈，未选中", "投诉，未选中", "其他，未选中"}) {
+            QQuickItem *item = find(QString::fromUtf8(tile));
+            QVERIFY2(item, tile);
+            const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            QVERIFY2(box.left() >= 0 && box.right() <= view->width(), tile);
+        }
+        const QString hint = QStringLiteral("请详细描述您的反馈内容，包括遇到的问题或建议...");
+        bool shown = false;
+        for (QQuickItem *item : find(hint)->findChildren<QQuickItem *>()) {
+            if (item->inherits("QQuickText") && item->isVisible() && item->property("text").toString() == hint) {
+                QVERIFY(!item->property("truncated").toBool());
+                shown = true;
+            }
+        }
+        QVERIFY(shown);
+    }
+
     void feedbackValidationShot()
     {
         open(QStringLiteral("FeedbackScreen"));

@@ -488,6 +488,7 @@ private Q_SLOTS:
         for (const QChar c : QStringLiteral("无此事"))
             QTest::sendKeyEvent(QTest::Click, view.get(), Qt::Key_unknown, QString(c), Qt::NoModifier);
         QTRY_VERIFY(find(QStringLiteral("暂无相关事件")));
+        QVERIFY(find(QStringLiteral("点击右下角的 + 添加事件"))); // how to make one
         QVERIFY(find(QStringLiteral("搜索事件名"))->hasActiveFocus());
         shot(QStringLiteral("list-empty"));
         QCOMPARE(server.requestsTo("/api/event/getActive/page").size(), 4); // one per character
@@ -583,6 +584,22 @@ private Q_SLOTS:
         QTRY_COMPARE(Services::navigator()->current(), QStringLiteral("HomeScreen"));
         QVERIFY(find(cardName(1)));
         QCOMPARE(server.requestsTo("/api/event/getActive/page").size(), 1); // nothing reloads
+    }
+
+    void detailLabelKeepsToOneLine()
+    {
+        showList();
+        QTRY_VERIFY(find(cardName(1)));
+        QVERIFY(click(find(cardName(1))));
+        QTRY_VERIFY(find(QStringLiteral("蛋糕店电话：021-5555-0101")));
+        int labels = 0;
+        for (QQuickItem *item : find(QStringLiteral("蛋糕店电话：021-5555-0101"))->findChildren<QQuickItem *>()) {
+            if (item->inherits("QQuickText") && item->property("text").toString() == QStringLiteral("蛋糕店电话：")) {
+                QCOMPARE(item->property("lineCount").toInt(), 1);
+                ++labels;
+            }
+        }
+        QCOMPARE(labels, 1);
     }
 
     void detailShowsEverythingAndCopies()

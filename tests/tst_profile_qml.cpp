@@ -268,6 +268,8 @@ private Q_SLOTS:
         QTest::keyClick(view.get(), Qt::Key_Return);
         QTRY_VERIFY(find(QStringLiteral("请输入：注销")));
         QTRY_VERIFY(find(QStringLiteral("请输入：注销"))->hasActiveFocus());
+        // Its text stands as far from the border as in the other fields.
+        QCOMPARE(find(QStringLiteral("请输入：注销"))->property("leftPadding").toReal(), 12.0);
         QVERIFY(find(QStringLiteral("永久删除")));
         // A blank inside the word: the dialog closes and nothing happens.
         typeText(QStringLiteral("注 销"));

@@ -55,6 +55,8 @@ Page {
             Layout.preferredHeight: 48
             placeholderText: "请输入：注销"
             placeholderTextColor: Theme.hint
+            leftPadding: 12
+            rightPadding: 12
             color: Theme.text
             font.pixelSize: 15
             selectByMouse: true

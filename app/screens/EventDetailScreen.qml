@@ -114,7 +114,8 @@ Page {
             Text {
                 id: labelText
                 y: 7
-                width: 80
+                // A longer label ("蛋糕店电话：") keeps to one line while it can.
+                width: Math.max(80, Math.min(implicitWidth, info.width * 0.4))
                 text: info.label
                 font.pixelSize: 14
                 color: Theme.secondaryText
@@ -122,9 +123,9 @@ Page {
             }
             Text {
                 id: valueText
-                x: 84
+                x: labelText.width + 4
                 y: 7
-                width: parent.width - 84 - 24
+                width: parent.width - x - 24
                 text: info.value
                 font.pixelSize: 14
                 color: Theme.text

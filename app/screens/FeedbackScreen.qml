@@ -65,7 +65,8 @@ Page {
                         model: form.types
                         AbstractButton {
                             id: tile
-                            width: 88
+                            // All of them in the row's width, however narrow the window.
+                            width: Math.min(88, (column.width - types.spacing * (form.types.length - 1)) / form.types.length)
                             height: 72
                             focusPolicy: Qt.StrongFocus
                             Accessible.role: Accessible.RadioButton
@@ -141,9 +142,8 @@ Page {
                     TextArea {
                         id: content
                         objectName: "feedbackContent"
+                        readonly property string hint: "请详细描述您的反馈内容，包括遇到的问题或建议..."
                         text: form.content
-                        placeholderText: "请详细描述您的反馈内容，包括遇到的问题或建议..."
-                        placeholderTextColor: Theme.hint
                         color: Theme.text
                         font.pixelSize: 15
                         wrapMode: TextArea.Wrap
@@ -152,7 +152,19 @@ Page {
                         background: null
                         KeyNavigation.priority: KeyNavigation.BeforeItem
                         KeyNavigation.tab: contact
-                        Accessible.name: placeholderText
+                        Accessible.name: hint
+                        // The hint on as many lines as it needs (the control's own keeps to one).
+                        Text {
+                            x: content.leftPadding
+                            y: content.topPadding
+                            width: content.width - content.leftPadding - content.rightPadding
+                            visible: content.length === 0 && content.preeditText === ""
+                            text: content.hint
+                            color: Theme.hint
+                            font: content.font
+                            wrapMode: Text.Wrap
+                            Accessible.ignored: true
+                        }
                         onTextChanged: {
                             if (text !== form.content)
                                 form.content = text

@@ -274,6 +274,7 @@ FocusScope {
                 mode: screenState.bodyState === "cards" ? "" : screenState.bodyState
                 errorText: "加载失败，请重试"
                 emptyText: "暂无相关事件"
+                emptyHint: "点击右下角的 + 添加事件"
                 emptyIcon: "calendar_today"
             }
 

@@ -204,15 +204,31 @@ ColumnLayout {
                 onTextEdited: view.form.title = text
                 onAccepted: if (view.titleEnterDropsFocus) view.dropFocus()
             }
-            Text {
+            RowLayout {
                 Layout.fillWidth: true
                 Layout.leftMargin: 12
-                visible: view.form.titleError !== ""
-                text: view.form.titleError
-                color: Theme.error
-                font.pixelSize: 12
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
+                Layout.rightMargin: 12
+                visible: view.form.titleError !== "" || view.form.titleCounter !== ""
+                Text {
+                    Layout.fillWidth: true
+                    text: view.form.titleError
+                    color: Theme.error
+                    font.pixelSize: 12
+                    wrapMode: Text.Wrap
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                    Accessible.ignored: text === ""
+                }
+                // Near the limit: how many characters of how many.
+                Text {
+                    Layout.alignment: Qt.AlignTop
+                    visible: view.form.titleCounter !== ""
+                    text: view.form.titleCounter
+                    color: view.form.titleTooLong ? Theme.error : Theme.hint
+                    font.pixelSize: 12
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
             }
         }
     }
@@ -263,7 +279,7 @@ ColumnLayout {
                     spacing: 8
                     Text {
                         Layout.fillWidth: true
-                        Layout.leftMargin: 4
+                        Layout.leftMargin: 12 // as the text fields' own
                         text: view.form.dateText !== "" ? view.form.dateText : "请选择日期"
                         font.pixelSize: 15
                         color: view.form.dateText !== "" ? Theme.text : Theme.hint
@@ -271,7 +287,7 @@ ColumnLayout {
                         Accessible.ignored: true
                     }
                     Icon {
-                        Layout.rightMargin: 4
+                        Layout.rightMargin: 8
                         name: "calendar_today"
                         size: 20
                         color: Theme.formAccent
@@ -350,6 +366,18 @@ ColumnLayout {
             }
         }
     }
+    Text {
+        Layout.fillWidth: true
+        Layout.leftMargin: 84
+        Layout.topMargin: -10
+        visible: view.form.customRepeat && text !== ""
+        text: view.form.intervalNote
+        color: Theme.hint
+        font.pixelSize: 12
+        wrapMode: Text.Wrap
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
 
     // ---- 5. reminders ----
     RowLayout {
@@ -372,6 +400,7 @@ ColumnLayout {
             required property string reminderTime
             required property var notificationTypes
             required property string daysText
+            required property string daysNote
             implicitHeight: reminderColumn.implicitHeight + 24
 
             ColumnLayout {
@@ -439,6 +468,17 @@ ColumnLayout {
                         }
                     }
                 }
+                Text {
+                    Layout.fillWidth: true
+                    Layout.topMargin: -4
+                    visible: text !== ""
+                    text: reminderCard.daysNote
+                    font.pixelSize: 12
+                    color: Theme.hint
+                    wrapMode: Text.Wrap
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
 
                 RowLayout {
                     Layout.fillWidth: true
@@ -470,14 +510,14 @@ ColumnLayout {
                             spacing: 6
                             Text {
                                 Layout.fillWidth: true
-                                Layout.leftMargin: 4
+                                Layout.leftMargin: 12
                                 text: reminderCard.reminderTime
                                 font.pixelSize: 15
                                 color: Theme.text
                                 elide: Text.ElideRight
                                 Accessible.ignored: true
                             }
-                            Icon { Layout.rightMargin: 2; name: "schedule"; size: 18; color: Theme.formAccent }
+                            Icon { Layout.rightMargin: 8; name: "schedule"; size: 18; color: Theme.formAccent }
                         }
                     }
                 }
@@ -511,10 +551,20 @@ ColumnLayout {
     }
     SmallButton {
         Layout.alignment: Qt.AlignRight
-        visible: view.form.reminders.count > 0
+        visible: view.form.reminders.count > 0 && view.form.canAddReminder
         iconName: "add"
         text: "添加提醒"
         onClicked: view.form.addReminderConfig()
+    }
+    // In its place once there are as many as can be kept.
+    Text {
+        Layout.alignment: Qt.AlignRight
+        visible: text !== ""
+        text: view.form.reminderNote
+        font.pixelSize: 12
+        color: Theme.hint
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
 
     // ---- 6. custom entries ----

@@ -18,6 +18,8 @@ Item {
     // A filled, full-width retry button in this colour; transparent keeps the plain button.
     property color retryColor: "transparent"
     property string emptyText: ""
+    // A smaller line under the empty text: what to do next.
+    property string emptyHint: ""
     property string emptyIcon: "inbox"
     property real iconSize: 64
     // The empty state's icon in this colour on a pale disc of it.
@@ -94,6 +96,16 @@ Item {
             text: root.mode === "error" ? root.errorText : root.emptyText
             color: root.mode === "error" ? Theme.secondaryText : Theme.hint
             font.pixelSize: 15
+            Accessible.name: text
+        }
+        Text {
+            visible: root.mode === "empty" && root.emptyHint !== ""
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: root.emptyHint
+            color: Theme.hint
+            font.pixelSize: 13
             Accessible.name: text
         }
         // The retry button, made when there is a failure to retry: plain, or filled full-width.
