@@ -415,6 +415,28 @@ private Q_SLOTS:
         QCOMPARE(Services::navigator()->screens(), QStringList({"HomeScreen", "LoginScreen", "LoginScreen"}));
     }
 
+    // At 400 x 800 the banner opens below the form without moving it.
+    void registerBannerMovesNothing()
+    {
+        answer(server, "POST", "/api/auth/register-with-sms", 400, R"({"message":"该手机号已注册"})");
+        QVERIFY(click(QStringLiteral("立即注册")));
+        QTRY_VERIFY(find(QStringLiteral("创建新账号")));
+        QTRY_VERIFY(!find(QStringLiteral("登 录")));
+        QVERIFY(type(QStringLiteral("请输入手机号"), QStringLiteral("13812345678")));
+        QVERIFY(type(QStringLiteral("请输入验证码"), QStringLiteral("123456")));
+        QVERIFY(type(QStringLiteral("请输入密码"), TestSecrets::password));
+        QVERIFY(type(QStringLiteral("请再次输入密码"), TestSecrets::password));
+        QVERIFY(click(QStringLiteral("同意")));
+        QTest::qWait(50);
+        QQuickItem *first = find(QStringLiteral("请输入手机号"));
+        const qreal before = first->mapToScene(QPointF()).y();
+        QVERIFY(click(QStringLiteral("注 册")));
+        QTRY_VERIFY(showsText(QStringLiteral("该手机号已注册")) || showsText(QStringLiteral("注册失败: 该手机号已注册")));
+        QTest::qWait(50);
+        shot(QStringLiteral("register-banner"));
+        QCOMPARE(first->mapToScene(QPointF()).y(), before);
+    }
+
     void forgotPasswordChecksAndGoesBack()
     {
         QVERIFY(click(QStringLiteral("忘记密码？")));

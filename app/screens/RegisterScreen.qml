@@ -7,6 +7,8 @@ AccountPage {
     Accessible.name: "注册"
     subtitle: "创建新账号"
     form: screenState.form
+    // Four fields: roomy only where a banner still fits below them without scrolling.
+    compact: height < 880
 
     RegisterScreenState { id: screenState }
 

@@ -23,8 +23,9 @@ FocusScope {
         anchors.fill: parent
         color: Theme.page
     }
-    // A short window keeps the form and the links under it in view by closing up the gaps.
-    readonly property bool compact: height < 720
+    // A short window keeps the form and the links under it in view by closing up the gaps. A
+    // longer form sets its own height, to have room for the banner without scrolling.
+    property bool compact: height < 720
 
     FocusFlickable {
         id: flick
