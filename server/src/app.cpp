@@ -125,7 +125,8 @@ void commonServerSetup(httplib::Server &s, const Config &cfg, const char *name) 
 } // namespace
 
 App::App(Config cfg, std::shared_ptr<Clock> clock, Gateways gateways)
-    : cfg_(std::move(cfg)), clock_(std::move(clock)), gw_(std::move(gateways)) {
+    : cfg_(std::move(cfg)), clock_(std::move(clock)), gw_(std::move(gateways)), smsSends_(cfg_.sendConcurrency),
+      voiceSends_(cfg_.sendConcurrency), emailSends_(cfg_.sendConcurrency), wechatSends_(cfg_.sendConcurrency) {
     security::init();
     {
         unsigned char id[8];

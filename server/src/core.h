@@ -55,6 +55,8 @@ struct Config {
     int dispatchIntervalSec = 30;
     bool dispatchLoop = true;
     int claimLeaseSec = 120;         // how long an instance holds the due reminders it took
+    int sendConcurrency = 64;        // reminder sends in flight at once per channel
+    int devSendDelayMs = 0;          // development gateways: how long each reminder send takes
     int smsCodeTtl = 300;
     int smsResendGap = 60;
     int smsMaxAttempts = 5;

@@ -350,6 +350,10 @@ CREATE INDEX sms_sends_network ON sms_sends(network, sent_at);
 DROP INDEX events_list;
 CREATE INDEX events_list_title ON events(user_id, sort_key, id, is_daily, category, title);
 )SQL",
+    // The dispatcher reads a batch back by its claim; only claimed rows are indexed.
+    R"SQL(
+CREATE INDEX reminder_configs_claimed ON reminder_configs(claimed_by) WHERE claimed_by IS NOT NULL;
+)SQL",
 };
 } // namespace
 

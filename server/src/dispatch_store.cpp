@@ -1,23 +1,61 @@
 #include "dispatch_store.h"
 
+#include <set>
+
 namespace mirelune {
+
+namespace {
+
+// A write transaction for the dispatcher. Its writes are fenced row by row by the claim's token,
+// so on PostgreSQL it needs no lock shared with other writers and instances write side by side;
+// SQLite has one writer anyway.
+class DispatchTx {
+public:
+    explicit DispatchTx(Connection &c) : c_(c) {
+        if (c_.postgres()) c_.execScript("BEGIN");
+        else tx_.emplace(c_);
+    }
+    ~DispatchTx() {
+        if (c_.postgres() && !done_) {
+            try { c_.execScript("ROLLBACK"); } catch (...) {}
+        }
+    }
+    void commit() {
+        if (tx_) tx_->commit();
+        else c_.execScript("COMMIT");
+        done_ = true;
+    }
+
+private:
+    Connection &c_;
+    std::optional<Tx> tx_;
+    bool done_ = false;
+};
+
+} // namespace
+
+const char *const DispatchStore::kDueSql =
+    "SELECT id FROM reminder_configs WHERE next_fire_at IS NOT NULL AND next_fire_at<=? "
+    "AND (claimed_until IS NULL OR claimed_until<?) ORDER BY next_fire_at LIMIT ?";
+
+const char *const DispatchStore::kClaimedSql =
+    "SELECT rc.id, rc.days, rc.time, rc.ord, rc.send_sms, rc.send_email, rc.send_voice, rc.send_wechat, "
+    "rc.next_fire_at, u.phone, u.email, "
+    "e.id, e.user_id, e.title, e.description, e.category, e.tag, e.lunar, e.year, e.month, "
+    "e.day, e.repeat_type, e.repeat_interval, e.status, e.created_at, e.updated_at "
+    "FROM reminder_configs rc JOIN events e ON e.id=rc.event_id JOIN users u ON u.id=e.user_id "
+    "WHERE rc.claimed_by=? ORDER BY rc.next_fire_at, rc.id";
 
 std::vector<DueReminder> DispatchStore::claim(int64_t now, int64_t lease, const std::string &token, int limit) {
     {
         // One statement: atomic on SQLite; on PostgreSQL rows another instance is claiming are skipped.
-        auto s = c_.prepare(std::string("UPDATE reminder_configs SET claimed_by=?, claimed_until=? WHERE id IN ("
-                                        "SELECT id FROM reminder_configs WHERE next_fire_at IS NOT NULL AND next_fire_at<=? "
-                                        "AND (claimed_until IS NULL OR claimed_until<?) ORDER BY next_fire_at LIMIT ?") +
-                            (c_.postgres() ? " FOR UPDATE SKIP LOCKED)" : ")"));
+        auto s = c_.prepare(std::string("UPDATE reminder_configs SET claimed_by=?, claimed_until=? WHERE id IN (") +
+                            kDueSql + (c_.postgres() ? " FOR UPDATE SKIP LOCKED)" : ")"));
         s.bind(token).bind(now + lease).bind(now).bind(now).bind(limit).exec();
+        if (c_.changes() == 0) return {};
     }
     std::vector<DueReminder> out;
-    auto s = c_.prepare(std::string("SELECT rc.id, rc.days, rc.time, rc.ord, rc.send_sms, rc.send_email, "
-                                    "rc.send_voice, rc.send_wechat, rc.next_fire_at, u.phone, u.email, ") +
-                        "e.id, e.user_id, e.title, e.description, e.category, e.tag, e.lunar, e.year, e.month, "
-                        "e.day, e.repeat_type, e.repeat_interval, e.status, e.created_at, e.updated_at "
-                        "FROM reminder_configs rc JOIN events e ON e.id=rc.event_id JOIN users u ON u.id=e.user_id "
-                        "WHERE rc.claimed_by=? ORDER BY rc.next_fire_at, rc.id");
+    auto s = c_.prepare(kClaimedSql);
     s.bind(token);
     while (s.step())
         out.push_back(DueReminder{s.i64(0), s.i32(1), s.text(2), s.i32(3), s.i32(4), s.i32(5), s.i32(6), s.i32(7),
@@ -25,37 +63,60 @@ std::vector<DueReminder> DispatchStore::claim(int64_t now, int64_t lease, const 
     return out;
 }
 
-bool DispatchStore::finish(const DueReminder &d, const std::vector<Delivery> &out, std::optional<int64_t> next,
-                           const std::string &token, int64_t now) {
-    Tx tx(c_);
-    c_.prepare("UPDATE reminder_configs SET next_fire_at=?, claimed_by=NULL, claimed_until=NULL "
-               "WHERE id=? AND claimed_by=?")
-        .bind(next).bind(d.configId).bind(token).exec();
-    if (c_.changes() == 0) return false;
-    EventStore(c_).bumpVersion(d.event.userId); // the event's next reminder date moved
-    for (const Delivery &delivery : out) {
-        int64_t recordId = 0;
-        {
-            auto s = c_.prepare("INSERT INTO reminder_records(user_id, event_id, event_title, reminder_at, channel, status, "
-                                "config_id, days, time, ord, result, error_message, summary, created_at, updated_at) "
-                                "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?) RETURNING id");
-            s.bind(d.event.userId).bind(d.event.id).bind(d.event.title).bind(now).bind(delivery.channel)
-                .bind(delivery.status).bind(d.configId).bind(d.days).bind(d.time).bind(d.order).bind(delivery.result)
-                .bind(delivery.error).bind(delivery.summary).bind(now).bind(now);
-            s.step();
-            recordId = s.i64(0);
-            s.exec();
-        }
-        if (delivery.channel == "SMS" || delivery.channel == "VOICE") {
-            c_.prepare("INSERT INTO usage_records(user_id, type, phone, event_id, reminder_record_id, event_title, "
-                       "status, error_message, created_at) VALUES(?,?,?,?,?,?,?,?,?)")
-                .bind(d.event.userId).bind(delivery.channel).bind(d.phone).bind(d.event.id).bind(recordId)
-                .bind(d.event.title).bind(delivery.status).bind(delivery.error).bind(now)
-                .exec();
+std::vector<bool> DispatchStore::take(const std::vector<DueReminder> &due,
+                                      const std::vector<std::optional<int64_t>> &next, const std::string &token) {
+    std::vector<bool> held(due.size(), false);
+    std::set<int64_t> users;
+    DispatchTx tx(c_);
+    for (size_t i = 0; i < due.size(); ++i) {
+        // Lost when the lease ran out and another instance claimed it, or the event was saved again
+        // (its reminders are new rows).
+        c_.prepare("UPDATE reminder_configs SET next_fire_at=? WHERE id=? AND claimed_by=?")
+            .bind(next[i]).bind(due[i].configId).bind(token).exec();
+        held[i] = c_.changes() > 0;
+        if (held[i]) users.insert(due[i].event.userId);
+    }
+    EventStore events(c_);
+    for (int64_t user : users) events.bumpVersion(user); // the events' next reminder dates moved
+    tx.commit();
+    return held;
+}
+
+void DispatchStore::record(const std::vector<Fired> &fired, const std::string &token, int64_t now) {
+    DispatchTx tx(c_);
+    for (const Fired &f : fired) {
+        const DueReminder &d = *f.reminder;
+        c_.prepare("UPDATE reminder_configs SET claimed_by=NULL, claimed_until=NULL WHERE id=? AND claimed_by=?")
+            .bind(d.configId).bind(token).exec();
+        for (const Delivery &delivery : f.out) {
+            std::optional<int64_t> recordId;
+            {
+                // The casts give PostgreSQL the parameters' types, which a bare SELECT list lacks.
+                auto s = c_.prepare(
+                    "INSERT INTO reminder_records(user_id, event_id, event_title, reminder_at, channel, status, "
+                    "config_id, days, time, ord, result, error_message, summary, created_at, updated_at) "
+                    "SELECT CAST(? AS INTEGER), CAST(? AS INTEGER), CAST(? AS TEXT), CAST(? AS INTEGER), "
+                    "CAST(? AS TEXT), CAST(? AS TEXT), CAST(? AS INTEGER), CAST(? AS INTEGER), CAST(? AS TEXT), "
+                    "CAST(? AS INTEGER), CAST(? AS TEXT), CAST(? AS TEXT), CAST(? AS TEXT), CAST(? AS INTEGER), "
+                    "CAST(? AS INTEGER) WHERE EXISTS (SELECT 1 FROM events WHERE id=?) RETURNING id");
+                s.bind(d.event.userId).bind(d.event.id).bind(d.event.title).bind(now).bind(delivery.channel)
+                    .bind(delivery.status).bind(d.configId).bind(d.days).bind(d.time).bind(d.order)
+                    .bind(delivery.result).bind(delivery.error).bind(delivery.summary).bind(now).bind(now)
+                    .bind(d.event.id);
+                if (s.step()) recordId = s.i64(0);
+                s.exec();
+            }
+            if (!recordId) break; // the event is gone, and its records with it
+            if (delivery.channel == "SMS" || delivery.channel == "VOICE") {
+                c_.prepare("INSERT INTO usage_records(user_id, type, phone, event_id, reminder_record_id, event_title, "
+                           "status, error_message, created_at) VALUES(?,?,?,?,?,?,?,?,?)")
+                    .bind(d.event.userId).bind(delivery.channel).bind(d.phone).bind(d.event.id).bind(*recordId)
+                    .bind(d.event.title).bind(delivery.status).bind(delivery.error).bind(now)
+                    .exec();
+            }
         }
     }
     tx.commit();
-    return true;
 }
 
 std::vector<DeliveryRecord> DispatchStore::records(int64_t eventId, int64_t userId, int limit) {

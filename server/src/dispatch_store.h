@@ -40,18 +40,37 @@ struct DeliveryRecord {
     int64_t createdAt = 0, updatedAt = 0;
 };
 
+// One due reminder's outcome: what went out on each of its channels.
+struct Fired {
+    const DueReminder *reminder = nullptr;
+    std::vector<Delivery> out;
+};
+
+// A dispatch pass over a batch: claim, take before any send, record after the sends. Every write is
+// fenced by the claim's token, so an instance whose claim ran out and was taken over writes nothing
+// and sends nothing.
 class DispatchStore {
 public:
     explicit DispatchStore(Connection &c) : c_(c) {}
 
+    // The due reminders nobody holds, oldest first (served by reminder_configs_due).
+    static const char *const kDueSql;
+    // A batch's reminders read back by its token (served by reminder_configs_claimed).
+    static const char *const kClaimedSql;
+
     // Takes up to `limit` due reminders that nobody holds for `token` until now + lease; other
     // instances skip them (and take them once the lease runs out), then reads them back.
     std::vector<DueReminder> claim(int64_t now, int64_t lease, const std::string &token, int limit);
-    // In one transaction: the delivery records (and, for the paid channels, SMS and voice, the
-    // usage records), the next firing, and the end of the claim. False when the claim was lost
-    // (the lease ran out and another instance took the reminder, or the event changed).
-    bool finish(const DueReminder &d, const std::vector<Delivery> &out, std::optional<int64_t> next,
-                const std::string &token, int64_t now);
+    // Before any send, in one transaction: moves each reminder still held by `token` on to its next
+    // firing (next[i] for due[i]), so that no instance finds this firing due again. Returns whether
+    // each was still held; one that was not must not be sent. The claim stays as the mark of a
+    // firing in flight until record() ends it.
+    std::vector<bool> take(const std::vector<DueReminder> &due, const std::vector<std::optional<int64_t>> &next,
+                           const std::string &token);
+    // After the sends, in one transaction: the delivery records (and, for the paid channels, SMS and
+    // voice, the usage records) and the end of each claim. Reminders of events deleted meanwhile
+    // leave no record.
+    void record(const std::vector<Fired> &fired, const std::string &token, int64_t now);
     // Newest first, at most `limit`.
     std::vector<DeliveryRecord> records(int64_t eventId, int64_t userId, int limit);
 

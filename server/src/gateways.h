@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace mirelune {
 
@@ -49,23 +50,27 @@ public:
 // Development SMS: prints the number and the code so people and tests can read it.
 class DevSmsGateway : public SmsGateway {
 public:
-    explicit DevSmsGateway(std::shared_ptr<LineSink> out) : out_(std::move(out)) {}
+    explicit DevSmsGateway(std::shared_ptr<LineSink> out, int sendDelayMs = 0)
+        : out_(std::move(out)), sendDelayMs_(sendDelayMs) {}
     void sendCode(const std::string &phone, const std::string &code) override;
     SendResult send(const Notice &n) override;
 
 private:
     std::shared_ptr<LineSink> out_;
+    int sendDelayMs_;
 };
 
 // Development voice, e-mail and WeChat channels: log and report what a carrier would.
 class DevChannel : public Channel {
 public:
-    DevChannel(std::shared_ptr<LineSink> out, std::string name) : out_(std::move(out)), name_(std::move(name)) {}
+    DevChannel(std::shared_ptr<LineSink> out, std::string name, int sendDelayMs = 0)
+        : out_(std::move(out)), name_(std::move(name)), sendDelayMs_(sendDelayMs) {}
     SendResult send(const Notice &n) override;
 
 private:
     std::shared_ptr<LineSink> out_;
     std::string name_;
+    int sendDelayMs_;
 };
 
 struct Gateways {
@@ -74,7 +79,8 @@ struct Gateways {
     std::shared_ptr<Channel> email;
     std::shared_ptr<Channel> wechat;
 
-    static Gateways development(std::shared_ptr<LineSink> out);
+    // `sendDelayMs`: each reminder send waits this long first, as a carrier's answer would.
+    static Gateways development(std::shared_ptr<LineSink> out, int sendDelayMs = 0);
 };
 
 } // namespace mirelune

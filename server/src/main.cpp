@@ -36,6 +36,9 @@ const char *kHelp = R"(Usage: mirelune-server --data DIR [options]
   --no-dispatch            do not run the reminder loop
   --claim-lease SEC        how long an instance holds the due reminders it took before another
                            instance may take them over (default 120)
+  --send-concurrency N     reminder sends in flight at once per channel (default 64)
+  --dev-send-delay MS      development gateways: each reminder send takes MS milliseconds, as a
+                           carrier's would (default 0)
   --sms-log FILE           also append development SMS lines to FILE
   --seed-demo              create the demo account (if absent) before serving
   --seed-only              with --seed-demo: exit after seeding
@@ -103,6 +106,8 @@ int main(int argc, char **argv) {
         else if (a == "--content") content = value();
         else if (a == "--db") cfg.dbPath = value();
         else if (a == "--claim-lease") cfg.claimLeaseSec = int(number(1, 86400));
+        else if (a == "--send-concurrency") cfg.sendConcurrency = int(number(1, 1024));
+        else if (a == "--dev-send-delay") cfg.devSendDelayMs = int(number(0, 60000));
         else if (a == "--jwt-secret-file") secretFile = value();
         else if (a == "--token-lifetime") cfg.tokenLifetime = number(60, 30L * 86400);
         else if (a == "--timezone") cfg.timeZone = value();
@@ -149,7 +154,7 @@ int main(int argc, char **argv) {
     });
 
     try {
-        App app(cfg, std::make_shared<SystemClock>(), Gateways::development(sink));
+        App app(cfg, std::make_shared<SystemClock>(), Gateways::development(sink, cfg.devSendDelayMs));
         int bp = app.bindBackend(bHost, bPort);
         int cp = app.bindContent(cHost, cPort);
         if (bp <= 0) throw std::runtime_error("cannot listen on " + backend);

@@ -2,6 +2,7 @@
 // The reference server: backend API and content site, each on its own listener.
 #include "core.h"
 #include "db.h"
+#include "dispatch.h"
 #include "gateways.h"
 #include "guarded_server.h"
 #include "list_cache.h"
@@ -80,6 +81,7 @@ private:
     std::mutex dispatchMu_;
     std::string instanceId_;    // names this process's reminder claims
     int64_t dispatchPass_ = 0;
+    SendPool smsSends_, voiceSends_, emailSends_, wechatSends_;
     std::unique_ptr<RouteContext> routes_;
     ListCache listCache_;
     SessionCache sessions_;

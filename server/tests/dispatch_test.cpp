@@ -1,7 +1,15 @@
 // Reminder dispatch at a given clock: delivery records, usage records, no double firing.
+#include "dispatch_store.h"
 #include "test_server.h"
 
 #include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <regex>
+#include <set>
+#include <thread>
 
 using namespace mirelune;
 using namespace mirelune::test;
@@ -13,6 +21,75 @@ public:
     void sendCode(const std::string &, const std::string &) override {}
     SendResult send(const Notice &) override { return {"FAILED", "", "运营商拒绝发送"}; }
 };
+
+// What went out, counted per event title and channel, whichever instance sent it.
+struct Ledger {
+    std::mutex mu;
+    std::map<std::string, int> sent;
+    void add(const std::string &key) {
+        std::lock_guard lk(mu);
+        ++sent[key];
+    }
+};
+
+// A gateway that can hold every send after the first `free` ones until released: the instance
+// stands still in the middle of its pass, as a paused process or a stalled carrier would.
+class Gate {
+public:
+    explicit Gate(int free) : free_(free) {}
+    void pass() {
+        std::unique_lock lk(mu_);
+        if (free_ > 0) {
+            --free_;
+            return;
+        }
+        ++held_;
+        cv_.notify_all();
+        cv_.wait(lk, [this] { return open_; });
+    }
+    void waitUntilHolding() {
+        std::unique_lock lk(mu_);
+        cv_.wait(lk, [this] { return held_ > 0; });
+    }
+    void open() {
+        std::lock_guard lk(mu_);
+        open_ = true;
+        cv_.notify_all();
+    }
+
+private:
+    std::mutex mu_;
+    std::condition_variable cv_;
+    int free_, held_ = 0;
+    bool open_ = false;
+};
+
+class CountingChannel : public SmsGateway {
+public:
+    CountingChannel(std::string name, std::shared_ptr<Ledger> ledger, std::shared_ptr<Gate> gate = nullptr)
+        : name_(std::move(name)), ledger_(std::move(ledger)), gate_(std::move(gate)) {}
+    void sendCode(const std::string &, const std::string &) override {}
+    SendResult send(const Notice &n) override {
+        if (gate_) gate_->pass();
+        ledger_->add(n.eventTitle + "/" + name_);
+        return {"SENT", "ok", ""};
+    }
+
+private:
+    std::string name_;
+    std::shared_ptr<Ledger> ledger_;
+    std::shared_ptr<Gate> gate_;
+};
+
+std::shared_ptr<Gateways> counting(std::shared_ptr<Ledger> ledger, std::shared_ptr<Gate> gate = nullptr) {
+    auto g = std::make_shared<Gateways>();
+    auto sms = std::make_shared<CountingChannel>("SMS", ledger, gate);
+    g->sms = sms;
+    g->voice = std::make_shared<CountingChannel>("VOICE", ledger, gate);
+    g->email = std::make_shared<CountingChannel>("EMAIL", ledger, gate);
+    g->wechat = std::make_shared<CountingChannel>("WECHAT", ledger, gate);
+    return g;
+}
 
 Config longTokens() {
     Config c;
@@ -149,4 +226,88 @@ TEST(Dispatch, DemoAccountHasRecentDeliveriesInBothLogs) {
     // The voice log holds only voice deliveries.
     Json voice = s.get("/api/usage/voice?page=0&size=100", token).json;
     for (const auto &r : voice["content"]) EXPECT_EQ(r["type"], "VOICE");
+}
+
+// Two instances on one store; the first stands still in the middle of its pass until its claims'
+// lease has long run out, while the second passes, and the owner deletes one of the events. Every
+// reminder goes out once on each channel, and the records say what went out.
+TEST(Dispatch, PausedInstanceAndAnotherSendEachReminderOnce) {
+    auto ledger = std::make_shared<Ledger>();
+    auto gate = std::make_shared<Gate>(5);
+    Config cfg = longTokens();
+    cfg.jwtKey = std::string(48, 'k');
+    cfg.claimLeaseSec = 60;
+    TestServer a(cfg, counting(ledger, gate));
+    cfg.dbPath = a.app().db().path();
+    TestServer b(cfg, counting(ledger));
+    TestServer front(cfg); // the account's requests, with the development gateway's codes
+    const std::string token = front.signUp("13833330004");
+    const int n = 40;
+    std::vector<std::string> ids;
+    for (int i = 0; i < n; ++i) {
+        Json body = solarEvent("提醒" + std::to_string(i), 2030, 3, 2);
+        body["reminderConfigs"] = Json::array({reminderConfig(0, "09:00", 1, 1, 1, 1)});
+        auto created = front.post("/api/event/create", body, token);
+        ASSERT_EQ(created.status, 200) << created.body;
+        ids.push_back(std::to_string(created.json["id"].get<int64_t>()));
+    }
+    const int64_t due = localEpoch(2030, 3, 2, 9, 0, 30);
+    a.clock().set(due);
+    b.clock().set(due);
+    DispatchStats firedA, firedB;
+    std::thread paused([&] { firedA = a.app().dispatchDue(); });
+    gate->waitUntilHolding();
+    b.clock().set(due + 3600);
+    firedB = b.app().dispatchDue();
+    ASSERT_EQ(front.del("/api/event/delete/" + ids[n - 1], token).status, 200);
+    gate->open();
+    paused.join();
+    a.clock().set(due + 7200);
+    b.clock().set(due + 7200);
+    firedA.configsFired += a.app().dispatchDue().configsFired;
+    firedB.configsFired += b.app().dispatchDue().configsFired;
+
+    EXPECT_EQ(firedA.configsFired + firedB.configsFired, n);
+    for (int i = 0; i < n; ++i)
+        for (const char *ch : {"SMS", "VOICE", "EMAIL", "WECHAT"}) {
+            const std::string key = "提醒" + std::to_string(i) + "/" + ch;
+            EXPECT_EQ(ledger->sent[key], 1) << key;
+        }
+    for (int i = 0; i + 1 < n; ++i) {
+        Json recs = front.get("/api/event/" + ids[i] + "/reminder-records", token).json;
+        std::multiset<std::string> channels;
+        for (const auto &r : recs) {
+            channels.insert(r["reminderType"].get<std::string>());
+            EXPECT_EQ(r["status"], "SENT");
+        }
+        EXPECT_EQ(channels, (std::multiset<std::string>{"EMAIL", "SMS", "VOICE", "WECHAT"})) << ids[i];
+    }
+    // Paid channels: one usage record per send that is recorded.
+    EXPECT_EQ(front.get("/api/usage/sms?page=0&size=10", token).json["totalElements"], n - 1);
+    EXPECT_EQ(front.get("/api/usage/voice?page=0&size=10", token).json["totalElements"], n - 1);
+}
+
+// The dispatcher's two reads go through their indexes, not through every reminder configuration.
+// PostgreSQL is told to avoid whole-table reads, which it would pick for a table this small.
+TEST(Dispatch, DueAndClaimedReadsUseTheirIndexes) {
+    TestServer s;
+    auto c = s.app().db().acquire();
+    const struct {
+        const char *name;
+        std::string sql;
+        const char *index;
+    } rows[] = {
+        {"due", std::regex_replace(DispatchStore::kDueSql, std::regex("\\?"), "1"), "reminder_configs_due"},
+        {"claimed", std::regex_replace(DispatchStore::kClaimedSql, std::regex("\\?"), "'x'"), "reminder_configs_claimed"},
+    };
+    if (c->postgres()) c->execScript("SET enable_seqscan=off");
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        auto q = c->prepare((c->postgres() ? "EXPLAIN " : "EXPLAIN QUERY PLAN ") + row.sql);
+        std::string plan;
+        while (q.step()) plan += q.text(c->postgres() ? 0 : 3) + "\n";
+        EXPECT_NE(plan.find(row.index), std::string::npos) << plan;
+        EXPECT_EQ(plan.find(c->postgres() ? "Seq Scan on reminder_configs" : "SCAN rc\n"), std::string::npos) << plan;
+    }
+    if (c->postgres()) c->execScript("RESET enable_seqscan");
 }

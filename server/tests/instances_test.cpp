@@ -85,11 +85,11 @@ TEST(Instances, ReminderHeldByADeadInstanceIsFiredOnceByAnother) {
     EXPECT_EQ(b.app().dispatchDue().configsFired, 0);
     EXPECT_EQ(recordsOf(a, token, id), 1);
     {
-        // The dead instance's late finish changes nothing.
+        // The dead instance's late take changes nothing: it must not send.
         auto c = a.app().db().acquire();
         DueReminder ghost;
         ghost.configId = 1;
-        EXPECT_FALSE(DispatchStore(*c).finish(ghost, {}, std::nullopt, "dead:1", due + 63));
+        EXPECT_EQ(DispatchStore(*c).take({ghost}, {std::nullopt}, "dead:1"), std::vector<bool>{false});
     }
 }
 
