@@ -86,8 +86,6 @@ void DispatchStore::record(const std::vector<Fired> &fired, const std::string &t
     DispatchTx tx(c_);
     for (const Fired &f : fired) {
         const DueReminder &d = *f.reminder;
-        c_.prepare("UPDATE reminder_configs SET claimed_by=NULL, claimed_until=NULL WHERE id=? AND claimed_by=?")
-            .bind(d.configId).bind(token).exec();
         for (const Delivery &delivery : f.out) {
             std::optional<int64_t> recordId;
             {
@@ -116,6 +114,11 @@ void DispatchStore::record(const std::vector<Fired> &fired, const std::string &t
             }
         }
     }
+    // The claims last: an event deleted meanwhile locks its row, then its reminders; taking the
+    // locks in the same order cannot deadlock with it.
+    for (const Fired &f : fired)
+        c_.prepare("UPDATE reminder_configs SET claimed_by=NULL, claimed_until=NULL WHERE id=? AND claimed_by=?")
+            .bind(f.reminder->configId).bind(token).exec();
     tx.commit();
 }
 
