@@ -3,6 +3,7 @@
 #include "dispatch_store.h"
 
 #include <algorithm>
+#include <future>
 #include <iostream>
 #include <latch>
 
@@ -24,6 +25,31 @@ Delivery deliveryOf(const char *channel, SendResult r) {
     const std::string summary = r.status == "SENT" ? "发送成功" : r.status == "SUBMITTED" ? "已提交，等待回执" : "发送失败: " + r.error;
     return Delivery{channel, r.status, r.detail.empty() ? std::nullopt : std::optional(r.detail),
                     r.error.empty() ? std::nullopt : std::optional(r.error), summary};
+}
+
+// A batch sent, waiting for its records. `fired` points into `due`.
+struct Sent {
+    std::vector<DueReminder> due;
+    std::vector<Fired> fired;
+    std::string token;
+    int64_t now;
+};
+
+void recordSent(Database &db, const Sent &sent) {
+    for (int attempt = 0;; ++attempt) {
+        try {
+            auto c = db.acquire();
+            DispatchStore(*c).record(sent.fired, sent.token, sent.now);
+            return;
+        } catch (const std::exception &e) {
+            // Once more: an event deleted while its reminder was sent fails the whole batch once.
+            if (attempt == 1) {
+                std::cerr << "reminder dispatch: " << sent.fired.size() << " reminders sent but not recorded: " << e.what()
+                          << std::endl;
+                throw;
+            }
+        }
+    }
 }
 
 } // namespace
@@ -67,6 +93,7 @@ DispatchStats App::dispatchDue() {
         std::lock_guard lk(stopMu_);
         return stopping_;
     };
+    std::future<void> recording;
     // Batch after batch until one comes back short: a backlog is worked off without waiting.
     for (;;) {
         const int64_t now = clock_->now();
@@ -131,24 +158,16 @@ DispatchStats App::dispatchDue() {
         }
         done.wait();
 
-        for (int attempt = 0;; ++attempt) {
-            try {
-                auto c = db_->acquire();
-                DispatchStore(*c).record(fired, token, now);
-                break;
-            } catch (const std::exception &e) {
-                // Once more: an event deleted while its reminder was sent fails the whole batch once.
-                if (attempt == 1) {
-                    std::cerr << "reminder dispatch: " << fired.size() << " reminders sent but not recorded: " << e.what()
-                              << std::endl;
-                    throw;
-                }
-            }
-        }
+        // The records are written while the next batch is claimed and sent.
+        if (recording.valid()) recording.get();
+        const bool last = int(due.size()) < kBatch || stopRequested();
         stats.configsFired += int(fired.size());
         stats.deliveries += int(sends);
-        if (int(due.size()) < kBatch || stopRequested()) break;
+        auto sent = std::make_shared<Sent>(Sent{std::move(due), std::move(fired), token, now});
+        recording = std::async(std::launch::async, [this, sent] { recordSent(*db_, *sent); });
+        if (last) break;
     }
+    if (recording.valid()) recording.get();
     if (stats.configsFired)
         std::cerr << "reminder dispatch: " << stats.configsFired << " reminders, " << stats.deliveries << " deliveries"
                   << std::endl;
