@@ -47,19 +47,24 @@ const char *const DispatchStore::kClaimedSql =
     "WHERE rc.claimed_by=? ORDER BY rc.next_fire_at, rc.id";
 
 std::vector<DueReminder> DispatchStore::claim(int64_t now, int64_t lease, const std::string &token, int limit) {
+    // In a transaction so that on SQLite the claim queues behind this process's other writers (the
+    // previous batch's records) instead of sleeping in the busy wait.
+    DispatchTx tx(c_);
     {
         // One statement: atomic on SQLite; on PostgreSQL rows another instance is claiming are skipped.
         auto s = c_.prepare(std::string("UPDATE reminder_configs SET claimed_by=?, claimed_until=? WHERE id IN (") +
                             kDueSql + (c_.postgres() ? " FOR UPDATE SKIP LOCKED)" : ")"));
         s.bind(token).bind(now + lease).bind(now).bind(now).bind(limit).exec();
-        if (c_.changes() == 0) return {};
     }
     std::vector<DueReminder> out;
-    auto s = c_.prepare(kClaimedSql);
-    s.bind(token);
-    while (s.step())
-        out.push_back(DueReminder{s.i64(0), s.i32(1), s.text(2), s.i32(3), s.i32(4), s.i32(5), s.i32(6), s.i32(7),
-                                  s.i64(8), readEventRow(s, 11), s.text(9), s.optText(10)});
+    if (c_.changes() > 0) {
+        auto s = c_.prepare(kClaimedSql);
+        s.bind(token);
+        while (s.step())
+            out.push_back(DueReminder{s.i64(0), s.i32(1), s.text(2), s.i32(3), s.i32(4), s.i32(5), s.i32(6), s.i32(7),
+                                      s.i64(8), readEventRow(s, 11), s.text(9), s.optText(10)});
+    }
+    tx.commit();
     return out;
 }
 
