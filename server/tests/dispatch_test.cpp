@@ -26,6 +26,7 @@ public:
 struct Ledger {
     std::mutex mu;
     std::map<std::string, int> sent;
+    std::string code; // the last sign-up code
     void add(const std::string &key) {
         std::lock_guard lk(mu);
         ++sent[key];
@@ -68,7 +69,10 @@ class CountingChannel : public SmsGateway {
 public:
     CountingChannel(std::string name, std::shared_ptr<Ledger> ledger, std::shared_ptr<Gate> gate = nullptr)
         : name_(std::move(name)), ledger_(std::move(ledger)), gate_(std::move(gate)) {}
-    void sendCode(const std::string &, const std::string &) override {}
+    void sendCode(const std::string &, const std::string &code) override {
+        std::lock_guard lk(ledger_->mu);
+        ledger_->code = code;
+    }
     SendResult send(const Notice &n) override {
         if (gate_) gate_->pass();
         ledger_->add(n.eventTitle + "/" + name_);
@@ -228,9 +232,10 @@ TEST(Dispatch, DemoAccountHasRecentDeliveriesInBothLogs) {
     for (const auto &r : voice["content"]) EXPECT_EQ(r["type"], "VOICE");
 }
 
-// Two instances on one store; the first stands still in the middle of its pass until its claims'
-// lease has long run out, while the second passes, and the owner deletes one of the events. Every
-// reminder goes out once on each channel, and the records say what went out.
+// Two dispatchers on one store (two instances on PostgreSQL; on SQLite, which takes one server per
+// file, a second claim on the same database); the first stands still in the middle of its pass until
+// its claims' lease has long run out, while the second passes, and the owner deletes one of the
+// events. Every reminder goes out once on each channel, and the records say what went out.
 TEST(Dispatch, PausedInstanceAndAnotherSendEachReminderOnce) {
     auto ledger = std::make_shared<Ledger>();
     auto gate = std::make_shared<Gate>(5);
@@ -238,43 +243,62 @@ TEST(Dispatch, PausedInstanceAndAnotherSendEachReminderOnce) {
     cfg.jwtKey = std::string(48, 'k');
     cfg.claimLeaseSec = 60;
     TestServer a(cfg, counting(ledger, gate));
-    cfg.dbPath = a.app().db().path();
-    TestServer b(cfg, counting(ledger));
-    TestServer front(cfg); // the account's requests, with the development gateway's codes
-    const std::string token = front.signUp("13833330004");
+    const bool postgres = a.app().db().acquire()->postgres();
+    std::unique_ptr<TestServer> b;
+    if (postgres) {
+        cfg.dbPath = a.app().db().path();
+        b = std::make_unique<TestServer>(cfg, counting(ledger));
+    }
+    const std::string phone = "13833330004";
+    ASSERT_EQ(a.post("/api/auth/send-sms", Json{{"phoneNumber", phone}, {"purpose", "REGISTER"}}).status, 200);
+    ASSERT_EQ(a.post("/api/auth/register-with-sms", Json{{"username", phone}, {"password", "secret123"},
+                                                           {"phoneNumber", phone}, {"verificationCode", ledger->code}})
+                  .status,
+              200);
+    const std::string token = a.login(phone);
     const int n = 40;
     std::vector<std::string> ids;
     for (int i = 0; i < n; ++i) {
         Json body = solarEvent("提醒" + std::to_string(i), 2030, 3, 2);
         body["reminderConfigs"] = Json::array({reminderConfig(0, "09:00", 1, 1, 1, 1)});
-        auto created = front.post("/api/event/create", body, token);
+        auto created = a.post("/api/event/create", body, token);
         ASSERT_EQ(created.status, 200) << created.body;
         ids.push_back(std::to_string(created.json["id"].get<int64_t>()));
     }
     const int64_t due = localEpoch(2030, 3, 2, 9, 0, 30);
     a.clock().set(due);
-    b.clock().set(due);
-    DispatchStats firedA, firedB;
-    std::thread paused([&] { firedA = a.app().dispatchDue(); });
+    int fired = 0;
+    std::thread paused([&] { fired += a.app().dispatchDue().configsFired; });
     gate->waitUntilHolding();
-    b.clock().set(due + 3600);
-    firedB = b.app().dispatchDue();
-    ASSERT_EQ(front.del("/api/event/delete/" + ids[n - 1], token).status, 200);
+    if (b) {
+        b->clock().set(due + 3600);
+        fired += b->app().dispatchDue().configsFired;
+    } else {
+        // Whatever a second dispatcher could claim now, it would send on every channel.
+        auto c = a.app().db().acquire();
+        for (const DueReminder &d : DispatchStore(*c).claim(due + 3600, 60, "other:1", 500)) {
+            ++fired;
+            for (const char *ch : {"SMS", "VOICE", "EMAIL", "WECHAT"}) ledger->add(d.event.title + "/" + ch);
+        }
+    }
+    ASSERT_EQ(a.del("/api/event/delete/" + ids[n - 1], token).status, 200);
     gate->open();
     paused.join();
     a.clock().set(due + 7200);
-    b.clock().set(due + 7200);
-    firedA.configsFired += a.app().dispatchDue().configsFired;
-    firedB.configsFired += b.app().dispatchDue().configsFired;
+    fired += a.app().dispatchDue().configsFired;
+    if (b) {
+        b->clock().set(due + 7200);
+        fired += b->app().dispatchDue().configsFired;
+    }
 
-    EXPECT_EQ(firedA.configsFired + firedB.configsFired, n);
+    EXPECT_EQ(fired, n);
     for (int i = 0; i < n; ++i)
         for (const char *ch : {"SMS", "VOICE", "EMAIL", "WECHAT"}) {
             const std::string key = "提醒" + std::to_string(i) + "/" + ch;
             EXPECT_EQ(ledger->sent[key], 1) << key;
         }
     for (int i = 0; i + 1 < n; ++i) {
-        Json recs = front.get("/api/event/" + ids[i] + "/reminder-records", token).json;
+        Json recs = a.get("/api/event/" + ids[i] + "/reminder-records", token).json;
         std::multiset<std::string> channels;
         for (const auto &r : recs) {
             channels.insert(r["reminderType"].get<std::string>());
@@ -283,8 +307,8 @@ TEST(Dispatch, PausedInstanceAndAnotherSendEachReminderOnce) {
         EXPECT_EQ(channels, (std::multiset<std::string>{"EMAIL", "SMS", "VOICE", "WECHAT"})) << ids[i];
     }
     // Paid channels: one usage record per send that is recorded.
-    EXPECT_EQ(front.get("/api/usage/sms?page=0&size=10", token).json["totalElements"], n - 1);
-    EXPECT_EQ(front.get("/api/usage/voice?page=0&size=10", token).json["totalElements"], n - 1);
+    EXPECT_EQ(a.get("/api/usage/sms?page=0&size=10", token).json["totalElements"], n - 1);
+    EXPECT_EQ(a.get("/api/usage/voice?page=0&size=10", token).json["totalElements"], n - 1);
 }
 
 // The dispatcher's two reads go through their indexes, not through every reminder configuration.
