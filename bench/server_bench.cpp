@@ -214,29 +214,6 @@ std::string listPath(std::mt19937 &rng, int events) {
            "&size=10&userId=1&showDailyData=false";
 }
 
-// The list page alone at `conns` connections for `seconds`.
-Stats listLoad(int port, const std::string &token, int events, int conns, int seconds) {
-    std::vector<Stats> per(static_cast<size_t>(conns), Stats{});
-    const auto end = Clk::now() + std::chrono::seconds(seconds);
-    std::vector<std::thread> ts;
-    for (int t = 0; t < conns; ++t)
-        ts.emplace_back([&, t] {
-            httplib::Client c("127.0.0.1", port);
-            c.set_keep_alive(true);
-            c.set_tcp_nodelay(true); // headers and body of a POST leave together
-            c.set_read_timeout(10, 0);
-            const httplib::Headers h{{"Authorization", "Bearer " + token}};
-            std::mt19937 rng(unsigned(t) + 1);
-            while (Clk::now() < end) timed(c, per[size_t(t)], [&](auto &cl) { return cl.Get(listPath(rng, events), h); });
-        });
-    for (auto &t : ts) t.join();
-    Stats all;
-    for (auto &p : per) all.merge(p);
-    all.seconds = seconds;
-    all.finish();
-    return all;
-}
-
 struct MixUser {
     std::string token;
     std::vector<int64_t> ids;
@@ -358,6 +335,11 @@ template <class PathFn> Stats pathLoad(int port, const std::string &token, int c
     all.seconds = seconds;
     all.finish();
     return all;
+}
+
+// The list page alone at `conns` connections for `seconds`.
+Stats listLoad(int port, const std::string &token, int events, int conns, int seconds) {
+    return pathLoad(port, token, conns, seconds, [events](std::mt19937 &rng) { return listPath(rng, events); });
 }
 
 // Creates at `conns` connections for `seconds`, each for a user drawn from `tokens`.

@@ -130,6 +130,22 @@ private:
     }
 };
 
+// The odd service under the Secret Service's name on the test's own bus, for as long as it lives.
+struct OddServiceOnBus {
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("odd secret service"));
+    OddSecretService odd;
+    bool named = bus.registerService(QStringLiteral("org.freedesktop.secrets"));
+    bool served = named && bus.registerVirtualObject(path(), &odd, QDBusConnection::SubPath);
+
+    static QString path() { return QStringLiteral("/org/freedesktop/secrets"); }
+    ~OddServiceOnBus()
+    {
+        bus.unregisterObject(path(), QDBusConnection::UnregisterTree);
+        if (named)
+            bus.unregisterService(QStringLiteral("org.freedesktop.secrets"));
+    }
+};
+
 } // namespace
 
 class KeyringTest : public QObject
@@ -317,16 +333,11 @@ private Q_SLOTS:
         QFETCH(bool, available);
         QFETCH(bool, written);
         qDBusRegisterMetaType<SecretValue>();
-        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("odd secret service"));
-        OddSecretService odd;
-        const QString path = QStringLiteral("/org/freedesktop/secrets");
-        if (!bus.registerService(QStringLiteral("org.freedesktop.secrets")))
+        OddServiceOnBus onBus;
+        if (!onBus.named)
             QSKIP("the Secret Service's name is taken on this bus");
-        const auto cleanup = qScopeGuard([&] {
-            bus.unregisterObject(path, QDBusConnection::UnregisterTree);
-            bus.unregisterService(QStringLiteral("org.freedesktop.secrets"));
-        });
-        QVERIFY(bus.registerVirtualObject(path, &odd, QDBusConnection::SubPath));
+        QVERIFY(onBus.served);
+        OddSecretService &odd = onBus.odd;
         odd.answer = answer;
         odd.stored = "secret";
 
@@ -361,16 +372,11 @@ private Q_SLOTS:
         QFETCH(bool, abandoned);
         ConsoleCapture::clear();
         qDBusRegisterMetaType<SecretValue>();
-        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("odd secret service"));
-        OddSecretService odd;
-        const QString path = QStringLiteral("/org/freedesktop/secrets");
-        if (!bus.registerService(QStringLiteral("org.freedesktop.secrets")))
+        OddServiceOnBus onBus;
+        if (!onBus.named)
             QSKIP("the Secret Service's name is taken on this bus");
-        const auto cleanup = qScopeGuard([&] {
-            bus.unregisterObject(path, QDBusConnection::UnregisterTree);
-            bus.unregisterService(QStringLiteral("org.freedesktop.secrets"));
-        });
-        QVERIFY(bus.registerVirtualObject(path, &odd, QDBusConnection::SubPath));
+        QVERIFY(onBus.served);
+        OddSecretService &odd = onBus.odd;
         odd.answer = OddSecretService::Answer::FirstPromptNeverAnswered;
 
         QTemporaryDir dir;

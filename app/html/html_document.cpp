@@ -426,15 +426,9 @@ QString HtmlDocument::styleSheet()
 
 void HtmlDocument::setHtml(const QString &html)
 {
-    d->doc.reset();
-    d->commands.clear();
-    d->drawn.clear();
-    d->drawnToRun.clear();
-    d->byTop.clear();
-    d->tall.clear();
+    dropDocument();
     d->metrics.clear();
     d->widths.clear();
-    m_runs.clear();
     m_fonts.clear();
     m_width = m_height = 0;
     m_degraded = false;
@@ -471,16 +465,21 @@ int HtmlDocument::layout(int width)
         m_height = std::max(0, d->doc->height());
         record();
     } catch (const Cancelled &) {
-        d->doc.reset();
-        d->commands.clear();
-        d->drawn.clear();
-        d->drawnToRun.clear();
-        d->byTop.clear();
-        d->tall.clear();
-        m_runs.clear();
+        dropDocument();
         m_height = 0;
     }
     return m_height;
+}
+
+void HtmlDocument::dropDocument()
+{
+    d->doc.reset();
+    d->commands.clear();
+    d->drawn.clear();
+    d->drawnToRun.clear();
+    d->byTop.clear();
+    d->tall.clear();
+    m_runs.clear();
 }
 
 void HtmlDocument::record()

@@ -83,6 +83,7 @@ public:
 
 private:
     void record();
+    void dropDocument();
 
     std::unique_ptr<Impl> d;
     std::vector<TextRun> m_runs;
