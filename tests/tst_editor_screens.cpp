@@ -519,6 +519,37 @@ private Q_SLOTS:
         QTRY_COMPARE(item->property("currentIndex").toInt(), (before + 1) % item->property("count").toInt());
     }
 
+    // The wheel scrolls the date picker's open year and month lists, as dragging does.
+    void wheelScrollsTheDateLists_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::newRow("years") << "年份";
+        QTest::newRow("months") << "月份";
+    }
+
+    void wheelScrollsTheDateLists()
+    {
+        QFETCH(QString, list);
+        open(QStringLiteral("AddEventScreen"));
+        QVERIFY(press(QStringLiteral("选择日期")));
+        QTRY_VERIFY(find(list));
+        QVERIFY(press(list));
+        auto *popup = find(list)->property("popup").value<QObject *>();
+        QVERIFY(popup);
+        QTRY_VERIFY(popup->property("opened").toBool());
+        auto *loader = popup->property("contentItem").value<QObject *>();
+        QVERIFY(loader);
+        QTRY_VERIFY(loader->property("item").value<QQuickItem *>());
+        auto *listView = loader->property("item").value<QQuickItem *>();
+        const qreal before = listView->property("contentY").toReal();
+        wheelDown(listView);
+        QTRY_VERIFY(listView->property("contentY").toReal() > before);
+        // The picker stays modal: a press beside it closes the list alone.
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPoint(4, 4));
+        QTRY_VERIFY(!popup->property("visible").toBool());
+        QVERIFY(find(QStringLiteral("日期")));
+    }
+
     void pickersLookRight()
     {
         // Pictures only (MIRELUNE_SCREENSHOTS): both pickers, with and without a year, at both sizes.

@@ -12,7 +12,10 @@ Popup {
     signal confirmed()
 
     parent: T.Overlay.overlay
-    modal: true
+    // A modal popup eats every wheel turn aimed at another popup, an open year or month list
+    // included: while one is open, that list is modal in the picker's place.
+    modal: !yearCombo.popup.visible && !monthCombo.popup.visible
+    dim: true
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     width: Math.min(parent ? parent.width * 0.98 : 392, 440)
@@ -27,6 +30,10 @@ Popup {
     }
 
     onOpened: grid.forceActiveFocus()
+
+    // The same dimming either way.
+    T.Overlay.modal: Rectangle { color: Qt.rgba(dialog.palette.shadow.r, dialog.palette.shadow.g, dialog.palette.shadow.b, 0.5) }
+    T.Overlay.modeless: Rectangle { color: Qt.rgba(dialog.palette.shadow.r, dialog.palette.shadow.g, dialog.palette.shadow.b, 0.5) }
 
     background: Rectangle {
         radius: 16
@@ -73,8 +80,11 @@ Popup {
             Layout.fillWidth: true
             spacing: 10
             PickerCombo {
+                id: yearCombo
                 Layout.fillWidth: true
                 Layout.preferredWidth: 3
+                popup.modal: true
+                popup.dim: false
                 label: "年份"
                 model: dialog.picker ? dialog.picker.yearLabels : []
                 currentIndex: dialog.picker ? dialog.picker.yearIndex : -1
@@ -82,8 +92,11 @@ Popup {
                 onActivated: (index) => dialog.picker.chooseYearIndex(index)
             }
             PickerCombo {
+                id: monthCombo
                 Layout.fillWidth: true
                 Layout.preferredWidth: 2
+                popup.modal: true
+                popup.dim: false
                 label: "月份"
                 model: dialog.picker ? dialog.picker.monthLabels : []
                 currentIndex: dialog.picker ? dialog.picker.monthIndex : -1
