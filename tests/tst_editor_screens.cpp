@@ -548,6 +548,9 @@ private Q_SLOTS:
         QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPoint(4, 4));
         QTRY_VERIFY(!popup->property("visible").toBool());
         QVERIFY(find(QStringLiteral("日期")));
+        key(Qt::Key_Escape);
+        QTRY_VERIFY(!find(QStringLiteral("日期")));
+        QCOMPARE(Services::navigator()->current(), QStringLiteral("AddEventScreen"));
     }
 
     void pickersLookRight()
