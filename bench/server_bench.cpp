@@ -4,10 +4,11 @@
 //   - the mixed traffic (50% list, 20% create, 20% update, 10% delete) at 1, 64 and 256 connections;
 //   - normal requests beside 64 clients that send their request heads a byte at a time;
 //   - the two calendar queries beside a list page, at 10 000 events;
+//   - the day list with daily events beside a list page at 2 000 events, alone and after writes;
 //   - search at 10 000 events beside a list page, queries of 1, 2 and 5 characters, Chinese and ASCII;
 //   - creates spread over 1 000 users and for one user alone, one instance and two behind nginx.
 // Usage: mirelune_server_bench [--seconds N] [--list-seconds N] [--baseline OLD_SERVER] [--server SERVER]
-//                              [--parts list,calendar,mixed,slow,stores,search,writes] [--pg postgresql://...]
+//                              [--parts list,calendar,day,mixed,slow,stores,search,writes] [--pg postgresql://...]
 // "stores": the mixed traffic at 64 connections against one instance on SQLite, one on PostgreSQL
 // (--pg, an address whose database may be emptied) and two on PostgreSQL behind nginx.
 #include <httplib.h>
@@ -131,7 +132,8 @@ const std::vector<std::string> kTitleWords = {"妈妈生日", "爸爸生日", "�
 
 std::string benchTitle(int i) { return kTitleWords[size_t(i) % kTitleWords.size()] + " " + std::to_string(i); }
 
-Json eventBody(std::mt19937 &rng, int i) {
+// dailyEvery > 0: every such event repeats daily, as on a calendar whose days all carry them.
+Json eventBody(std::mt19937 &rng, int i, int dailyEvery = 0) {
     Json j;
     j["title"] = benchTitle(i);
     j["category"] = 1 + i % 6;
@@ -141,7 +143,7 @@ Json eventBody(std::mt19937 &rng, int i) {
     j[lunar ? "lunarYear" : "solarYear"] = year;
     j[lunar ? "lunarMonth" : "solarMonth"] = month;
     j[lunar ? "lunarDay" : "solarDay"] = day;
-    j["repeatType"] = i % 5 == 0 ? "MONTHLY" : "YEARLY";
+    j["repeatType"] = dailyEvery > 0 && i % dailyEvery == 0 ? "DAILY" : i % 5 == 0 ? "MONTHLY" : "YEARLY";
     j["repeatInterval"] = 0;
     j["reminderConfigs"] = Json::array({Json{{"reminderDays", int(rng() % 7)}, {"reminderTime", "09:00"}, {"sendSms", 1}}});
     j["customDataList"] = i % 2 ? Json::array({Json{{"dataKey", "备注"}, {"dataValue", "第" + std::to_string(i) + "条"}}})
@@ -150,7 +152,7 @@ Json eventBody(std::mt19937 &rng, int i) {
 }
 
 // Creates n events for a user over 16 connections; returns their ids.
-std::vector<int64_t> seed(int port, const std::string &token, int n, unsigned salt) {
+std::vector<int64_t> seed(int port, const std::string &token, int n, unsigned salt, int dailyEvery = 0) {
     std::vector<int64_t> ids;
     std::mutex mu;
     std::atomic<int> next{0};
@@ -163,7 +165,7 @@ std::vector<int64_t> seed(int port, const std::string &token, int n, unsigned sa
             std::mt19937 rng(salt * 100 + unsigned(t));
             const httplib::Headers h{{"Authorization", "Bearer " + token}};
             for (int i; (i = next++) < n;) {
-                auto r = c.Post("/api/event/create", h, eventBody(rng, i).dump(), "application/json");
+                auto r = c.Post("/api/event/create", h, eventBody(rng, i, dailyEvery).dump(), "application/json");
                 if (r && r->status == 200) {
                     std::lock_guard lk(mu);
                     ids.push_back(Json::parse(r->body)["id"].get<int64_t>());
@@ -433,6 +435,45 @@ CalendarFigures calendar(int port, const std::string &token, int events, int rou
     }
     for (Stats *s : {&cold, &list, &days, &dayEvents}) s->finish();
     return {list.pct(0.5), days.pct(0.5), dayEvents.pct(0.5), cold.pct(0.5)};
+}
+
+struct DayFigures {
+    double list, day, listAfterWrite, dayAfterWrite;
+};
+
+// The day list the calendar shows (daily events included) beside a list page, on one connection:
+// read alone, and as the first answer after a write (an update, not timed) for each of them.
+DayFigures dayList(int port, const std::string &token, const std::vector<int64_t> &ids, int events, int dailyEvery,
+                   int rounds) {
+    httplib::Client c("127.0.0.1", port);
+    c.set_keep_alive(true);
+    c.set_tcp_nodelay(true);
+    c.set_read_timeout(30, 0);
+    const httplib::Headers h{{"Authorization", "Bearer " + token}};
+    const time_t now = time(nullptr);
+    tm t{};
+    localtime_r(&now, &t);
+    std::mt19937 rng(13);
+    auto dayPath = [&] {
+        return "/api/event/calendar/events?year=" + std::to_string(t.tm_year + 1900) + "&month=" +
+               std::to_string(t.tm_mon + 1) + "&day=" + std::to_string(1 + rng() % 28) + "&showDailyData=true";
+    };
+    auto write = [&] {
+        const int64_t id = ids[rng() % ids.size()];
+        c.Put("/api/event/update/" + std::to_string(id), h, eventBody(rng, int(rng() % unsigned(events)), dailyEvery).dump(),
+              "application/json");
+    };
+    Stats list, day, listW, dayW;
+    for (int i = 0; i < rounds; ++i) {
+        timed(c, list, [&](auto &cl) { return cl.Get(listPath(rng, events), h); });
+        timed(c, day, [&](auto &cl) { return cl.Get(dayPath(), h); });
+        write();
+        timed(c, listW, [&](auto &cl) { return cl.Get(listPath(rng, events), h); });
+        write();
+        timed(c, dayW, [&](auto &cl) { return cl.Get(dayPath(), h); });
+    }
+    for (Stats *s : {&list, &day, &listW, &dayW}) s->finish();
+    return {list.pct(0.5), day.pct(0.5), listW.pct(0.5), dayW.pct(0.5)};
 }
 
 } // namespace
@@ -741,6 +782,23 @@ int main(int argc, char **argv) {
         const auto f = calendar(servers[i]->port, tokens[i], events, servers[i]->name == "baseline" ? 100 : 1000);
         std::printf("%-12s %10.3f %14.3f %14.3f %16.3f %12.2f %12.2f\n", servers[i]->name.c_str(), f.list, f.days,
                     f.events, f.daysCold, f.days / f.list, f.events / f.list);
+    }
+    std::fflush(stdout);
+    }
+
+    // 2b. The day list with daily events at 2 000 events, after writes too.
+    if (part("day")) {
+    const int dayEvents = 2000, dailyEvery = 20;
+    std::printf("\nday list (showDailyData=true, %d of %d events daily) beside a list page, one connection, "
+                "medians (ms)\n", dayEvents / dailyEvery, dayEvents);
+    std::printf("%-12s %10s %10s %10s %18s %18s %16s\n", "", "list page", "day list", "day/list",
+                "list after write", "day after write", "day/list, write");
+    for (size_t i = 0; i < servers.size(); ++i) {
+        const std::string tok = servers[i]->user("13800008888");
+        const auto ids = seed(servers[i]->port, tok, dayEvents, 5, dailyEvery);
+        const auto f = dayList(servers[i]->port, tok, ids, dayEvents, dailyEvery, 400);
+        std::printf("%-12s %10.3f %10.3f %10.2f %18.3f %18.3f %16.2f\n", servers[i]->name.c_str(), f.list, f.day,
+                    f.day / f.list, f.listAfterWrite, f.dayAfterWrite, f.dayAfterWrite / f.listAfterWrite);
     }
     std::fflush(stdout);
     }

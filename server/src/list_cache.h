@@ -1,6 +1,6 @@
 #pragma once
 // Per-user caches of what list and month views read: the ordered ids of a list query, each event
-// rendered for one day, and the occurrences of a month. Everything is kept per version of the
+// rendered for one day, the occurrences of a month and the answer of a calendar day. Everything is kept per version of the
 // user's events, so a change (a new version) makes the old entries unreachable. Users are spread
 // over shards, each with its own lock, and a page takes the lock once for all its entries.
 #include <array>
@@ -76,6 +76,19 @@ public:
         put(s.months, {user, key}, {user, version, std::move(m)}, 256);
     }
 
+    // A rendered answer (a calendar day), valid for one version and one day.
+    Text findAnswer(int64_t user, const std::string &key, uint64_t version, int today) {
+        Shard &s = shard(user);
+        std::lock_guard lk(s.mu);
+        auto r = fresh(s.answers, {user, key}, version);
+        return r && r->today == today ? r->json : nullptr;
+    }
+    void storeAnswer(int64_t user, const std::string &key, uint64_t version, int today, Text json) {
+        Shard &s = shard(user);
+        std::lock_guard lk(s.mu);
+        put(s.answers, {user, key}, {user, version, Rendered{today, std::move(json)}}, 256);
+    }
+
 private:
     // Users share shards and versions repeat across users (every user starts at the same one), so
     // every key and every entry names its owner, and a lookup answers only for that owner.
@@ -116,6 +129,7 @@ private:
         Map<std::string, Ids> lists;
         Map<int64_t, Rendered> events;
         Map<std::string, Month> months;
+        Map<std::string, Rendered> answers;
     };
     Shard &shard(int64_t user) { return shards_[uint64_t(user) % shards_.size()]; }
 

@@ -3,6 +3,7 @@
 #include "routes.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace mirelune {
 
@@ -77,20 +78,32 @@ struct EventRoutes {
     }
 
     // The events as a JSON array, from cached entries; each is rendered once per change and day.
+    // Those not kept are read together, their rows from `rows` when the caller has them.
     std::string renderedArray(EventStore &events, int64_t userId, const std::vector<int64_t> &ids, uint64_t version,
-                              int todayJd) {
+                              int todayJd, const std::vector<EventRow> *rows = nullptr) {
         auto &cache = ctx.app.listCache();
         auto found = cache.findEvents(userId, ids, version, todayJd);
-        std::string out = "[";
+        std::unordered_map<int64_t, const EventRow *> have;
+        if (rows)
+            for (const auto &e : *rows) have.emplace(e.id, &e);
+        std::vector<size_t> at;
+        std::vector<EventRow> missing;
         for (size_t i = 0; i < ids.size(); ++i) {
-            auto json = found[i];
-            if (!json) {
-                auto e = events.find(ids[i], userId);
-                if (!e) continue;
-                json = std::make_shared<const std::string>(
-                    eventJson(*e, events.detail(*e), todayJd).dump(-1, ' ', false, Json::error_handler_t::replace));
-                cache.storeEvent(userId, ids[i], version, todayJd, json);
-            }
+            if (found[i]) continue;
+            if (auto h = have.find(ids[i]); h != have.end()) missing.push_back(*h->second);
+            else if (auto e = events.find(ids[i], userId)) missing.push_back(std::move(*e));
+            else continue;
+            at.push_back(i);
+        }
+        const auto details = events.details(missing);
+        for (size_t k = 0; k < missing.size(); ++k) {
+            found[at[k]] = std::make_shared<const std::string>(
+                eventJson(missing[k], details[k], todayJd).dump(-1, ' ', false, Json::error_handler_t::replace));
+            cache.storeEvent(userId, ids[at[k]], version, todayJd, found[at[k]]);
+        }
+        std::string out = "[";
+        for (const auto &json : found) {
+            if (!json) continue;
             if (out.size() > 1) out += ",";
             out += *json;
         }
@@ -99,18 +112,22 @@ struct EventRoutes {
 
     // Which of the user's events fall on which day of a month; computed from the events that can
     // (by month, or by a repetition shorter than a year), kept per version of the user's events.
-    ListCache::Month month(Connection &c, int64_t userId, int year, int month, bool daily, uint64_t version) {
+    // `rows`, when given, receives the candidates read when the month is computed.
+    ListCache::Month month(Connection &c, int64_t userId, int year, int month, bool daily, uint64_t version,
+                           std::vector<EventRow> *rows = nullptr) {
         auto &cache = ctx.app.listCache();
         const std::string key = "m|" + std::to_string(year) + "|" + std::to_string(month) + (daily ? "|d" : "|-");
         if (auto m = cache.findMonth(userId, key, version)) return m;
         const int first = cal::jdFromCivil(year, month, 1);
         const int last = first + cal::daysInMonth(year, month) - 1;
         auto out = std::make_shared<MonthOccurrences>();
-        for (const auto &e : EventStore(c).monthCandidates(userId, daily, month, lunarMonthsWithin(first, last))) {
+        auto candidates = EventStore(c).monthCandidates(userId, daily, month, lunarMonthsWithin(first, last));
+        for (const auto &e : candidates) {
             const auto rule = e.rule();
             for (auto o = cal::nextOccurrence(rule, first); o && *o <= last; o = cal::nextOccurrence(rule, *o + 1))
                 out->days[size_t(*o - first + 1)].push_back(e.id);
         }
+        if (rows) *rows = std::move(candidates);
         for (auto &d : out->days) std::sort(d.begin(), d.end());
         cache.storeMonth(userId, key, version, out);
         return out;
@@ -181,11 +198,21 @@ struct EventRoutes {
         const bool daily = boolParam(req, "showDailyData", true);
         if (day > cal::daysInMonth(year, month)) throw HttpError(400, "参数无效: day");
         const uint64_t version = ctx.app.dataVersion(*c, u.id);
-        auto m = this->month(*c, u.id, year, month, daily, version);
-        EventStore events(*c);
+        const int todayJd = ctx.today();
+        auto &cache = ctx.app.listCache();
+        const std::string key = "d|" + std::to_string(year) + "|" + std::to_string(month) + "|" + std::to_string(day) +
+                                (daily ? "|d" : "|-");
+        auto out = cache.findAnswer(u.id, key, version, todayJd);
+        if (!out) {
+            std::vector<EventRow> rows; // the month's candidates, when it is computed now
+            auto m = this->month(*c, u.id, year, month, daily, version, &rows);
+            EventStore events(*c);
+            out = std::make_shared<const std::string>(
+                renderedArray(events, u.id, m->days[size_t(day)], version, todayJd, &rows));
+            cache.storeAnswer(u.id, key, version, todayJd, out);
+        }
         res.status = 200;
-        res.set_content(renderedArray(events, u.id, m->days[size_t(day)], version, ctx.today()),
-                        "application/json; charset=utf-8");
+        res.set_content(*out, "application/json; charset=utf-8");
     }
 };
 

@@ -1,5 +1,7 @@
 #include "store.h"
 
+#include <algorithm>
+#include <unordered_map>
 
 namespace mirelune {
 
@@ -80,6 +82,34 @@ EventDetail EventStore::detail(const EventRow &e) {
     s.bind(e.id);
     while (s.step()) d.customs.push_back(CustomRow{s.i64(0), s.text(1), s.text(2), s.i32(3), s.text(4)});
     return d;
+}
+
+std::vector<EventDetail> EventStore::details(const std::vector<EventRow> &rows) {
+    std::vector<EventDetail> out(rows.size());
+    std::unordered_map<int64_t, size_t> at;
+    for (size_t i = 0; i < rows.size(); ++i) at[rows[i].id] = i;
+    // Chunks keep the statement under every store's limit on parameters.
+    constexpr size_t kChunk = 500;
+    for (size_t from = 0; from < rows.size(); from += kChunk) {
+        const size_t n = std::min(kChunk, rows.size() - from);
+        std::string in = "?";
+        for (size_t i = 1; i < n; ++i) in += ",?";
+        {
+            auto r = c_.prepare("SELECT event_id, " + kConfigCols + " FROM reminder_configs WHERE event_id IN (" + in +
+                                ") ORDER BY event_id, ord, id");
+            for (size_t i = from; i < from + n; ++i) r.bind(rows[i].id);
+            while (r.step())
+                out[at.at(r.i64(0))].reminders.push_back(ReminderConfigRow{r.i64(1), r.i32(2), r.text(3), r.i32(4),
+                                                                           r.i32(5), r.i32(6), r.i32(7), r.i32(8),
+                                                                           r.i32(9), r.optI64(10)});
+        }
+        auto cu = c_.prepare("SELECT event_id, id, data_key, data_value, data_order, data_type FROM custom_fields "
+                             "WHERE event_id IN (" + in + ") ORDER BY event_id, data_order, id");
+        for (size_t i = from; i < from + n; ++i) cu.bind(rows[i].id);
+        while (cu.step())
+            out[at.at(cu.i64(0))].customs.push_back(CustomRow{cu.i64(1), cu.text(2), cu.text(3), cu.i32(4), cu.text(5)});
+    }
+    return out;
 }
 
 int64_t EventStore::count(int64_t userId) {

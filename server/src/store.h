@@ -90,6 +90,8 @@ public:
 
     std::optional<EventRow> find(int64_t id, int64_t userId);
     EventDetail detail(const EventRow &e);
+    // The details of many events in a few queries, in the order of `rows`.
+    std::vector<EventDetail> details(const std::vector<EventRow> &rows);
     int64_t count(int64_t userId);
 
     // Adds an event inside the caller's transaction (seeding, benchmarks).
