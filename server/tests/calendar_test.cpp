@@ -101,6 +101,31 @@ TEST(Calendar, DayEventsAndDailySwitch) {
     EXPECT_EQ(s.get("/api/event/calendar/events?year=2030&month=2&day=30", token).status, 400);
 }
 
+// A day's answer is kept between requests; every kind of write must show in the next one.
+TEST(Calendar, DayAnswerFollowsWrites) {
+    TestServer s;
+    const std::string token = s.signUp("13822220003");
+    auto daily = s.post("/api/event/create", solarEvent("每天吃药", 2030, 1, 1, "DAILY"), token);
+    auto once = s.post("/api/event/create", solarEvent("复诊", 2030, 9, 12), token);
+    ASSERT_EQ(daily.status, 200);
+    ASSERT_EQ(once.status, 200);
+    const std::string dailyId = std::to_string(daily.json["id"].get<int64_t>());
+    const std::string onceId = std::to_string(once.json["id"].get<int64_t>());
+    EXPECT_EQ(dayTitles(s, token, 2030, 9, 12), (std::vector<std::string>{"每天吃药", "复诊"}));
+
+    ASSERT_EQ(s.put("/api/event/update/" + dailyId, solarEvent("每天散步", 2030, 1, 1, "DAILY"), token).status, 200);
+    EXPECT_EQ(dayTitles(s, token, 2030, 9, 12), (std::vector<std::string>{"每天散步", "复诊"}));
+
+    ASSERT_EQ(s.put("/api/event/update/" + onceId, solarEvent("复诊", 2030, 9, 13), token).status, 200);
+    EXPECT_EQ(dayTitles(s, token, 2030, 9, 12), (std::vector<std::string>{"每天散步"}));
+    EXPECT_EQ(dayTitles(s, token, 2030, 9, 13), (std::vector<std::string>{"每天散步", "复诊"}));
+
+    ASSERT_EQ(s.del("/api/event/delete/" + dailyId, token).status, 200);
+    EXPECT_EQ(dayTitles(s, token, 2030, 9, 13), (std::vector<std::string>{"复诊"}));
+    ASSERT_EQ(s.post("/api/event/create", solarEvent("拆线", 2030, 9, 13), token).status, 200);
+    EXPECT_EQ(dayTitles(s, token, 2030, 9, 13), (std::vector<std::string>{"复诊", "拆线"}));
+}
+
 // The month view reads only the events that can fall in the month; every occurrence of every kind
 // of event must still be found. Expected days come from the recurrence rules over all events.
 TEST(Calendar, MonthViewFindsEveryOccurrence) {
