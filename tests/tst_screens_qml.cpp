@@ -20,6 +20,8 @@
 #include <QResource>
 #include <QTest>
 
+#include <utility>
+
 using namespace ScreenScripts;
 
 class ScreensQmlTest : public QObject
@@ -168,11 +170,15 @@ private Q_SLOTS:
         QFETCH(QString, link);
         QVERIFY(WindowInput::tabTo(view.get(), [&] { return find(link); }));
         QQuickItem *item = find(link);
-        const QRect area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
+        QTRY_VERIFY(item->property("visualFocus").toBool());
+        // The page may still be bringing the focused link into view: grab where it has come to rest.
+        QRect area;
+        QTRY_VERIFY_WITH_TIMEOUT(std::exchange(area, item->mapRectToScene(QRectF(0, 0, item->width(), item->height()))
+                                                         .toAlignedRect()) == area, 2000);
         const QImage focused = view->grabWindow().copy(area);
         QTest::keyClick(view.get(), Qt::Key_Backtab);
         QVERIFY(!item->hasActiveFocus());
-        QVERIFY(view->grabWindow().copy(area) != focused);
+        QTRY_VERIFY(view->grabWindow().copy(area) != focused);
     }
 
     void loginChecksOnlyWhenPressedAndAgreed()
