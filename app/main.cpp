@@ -83,7 +83,7 @@ void mirelune_install_root(QQuickView *view)
     engine->addImportPath(QStringLiteral("qrc:/"));
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     view->setColor(QColor(0xF5, 0xF7, 0xFA));
-    view->setSource(QUrl(QStringLiteral("qrc:/Mirelune/qml/TovelaneApp.qml")));
+    view->setSource(QUrl(QStringLiteral("qrc:/Mirelune/shell/TovelaneApp.qml")));
     AuthService &auth = Services::auth();
     const auto firstScreen = [&auth] {
         if (Navigator *navigator = Services::navigator())

@@ -1,8 +1,8 @@
 # The floor links Qt Quick alone: what a Qt Quick program needs to show a line of text.
 if(TARGET Qt6::Quick)
   # The client's font setup, compiled in rather than linked.
-  set(floor_sources startup_floor.cpp first_frame.h ${CMAKE_SOURCE_DIR}/app/widgets/text_glyph.cpp)
-  set(floor_includes ${CMAKE_SOURCE_DIR}/app/widgets ${CMAKE_BINARY_DIR}/app)
+  set(floor_sources startup_floor.cpp first_frame.h ${CMAKE_SOURCE_DIR}/app/drawing/text_glyph.cpp)
+  set(floor_includes ${CMAKE_SOURCE_DIR}/app/drawing ${CMAKE_BINARY_DIR}/app)
   qt_add_executable(startup_floor ${floor_sources})
   target_include_directories(startup_floor PRIVATE ${floor_includes})
   set_target_properties(startup_floor PROPERTIES AUTOMOC ON)

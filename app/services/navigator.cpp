@@ -21,7 +21,30 @@ QString Navigator::screenForRoute(const QString &route)
 
 QString Navigator::screenUrl(const QString &screen)
 {
-    return QStringLiteral("qrc:/Mirelune/screens/%1.qml").arg(screen);
+    // Each screen's view lives in the folder of its area.
+    static const QHash<QString, QString> areas{
+        {QStringLiteral("HomeScreen"), QStringLiteral("shell")},
+        {QStringLiteral("LoginScreen"), QStringLiteral("account")},
+        {QStringLiteral("RegisterScreen"), QStringLiteral("account")},
+        {QStringLiteral("ForgotPasswordScreen"), QStringLiteral("account")},
+        {QStringLiteral("ListScreen"), QStringLiteral("events")},
+        {QStringLiteral("EventDetailScreen"), QStringLiteral("events")},
+        {QStringLiteral("AddEventScreen"), QStringLiteral("editor")},
+        {QStringLiteral("EditEventScreen"), QStringLiteral("editor")},
+        {QStringLiteral("CalendarScreen"), QStringLiteral("calendar")},
+        {QStringLiteral("ProfileScreen"), QStringLiteral("profile")},
+        {QStringLiteral("EditProfileScreen"), QStringLiteral("profile")},
+        {QStringLiteral("UsageRecordsScreen"), QStringLiteral("profile")},
+        {QStringLiteral("UsersScreen"), QStringLiteral("profile")},
+        {QStringLiteral("NewsListScreen"), QStringLiteral("articles")},
+        {QStringLiteral("NewsDetailScreen"), QStringLiteral("articles")},
+        {QStringLiteral("TutorialListScreen"), QStringLiteral("articles")},
+        {QStringLiteral("TutorialDetailScreen"), QStringLiteral("articles")},
+        {QStringLiteral("AboutScreen"), QStringLiteral("articles")},
+        {QStringLiteral("FeedbackScreen"), QStringLiteral("articles")},
+    };
+    const auto area = areas.constFind(screen);
+    return area == areas.cend() ? QString() : QStringLiteral("qrc:/Mirelune/%1/%2.qml").arg(*area, screen);
 }
 
 int Navigator::addEntry(const QString &screen)

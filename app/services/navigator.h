@@ -19,7 +19,8 @@ public:
 
     // Route name → screen name.
     static QString screenForRoute(const QString &route);
-    // The QML file of a screen, e.g. "LoginScreen" → "qrc:/Mirelune/screens/LoginScreen.qml".
+    // The QML file of a screen, e.g. "LoginScreen" → "qrc:/Mirelune/account/LoginScreen.qml"; empty for
+    // a name no view has.
     static QString screenUrl(const QString &screen);
 
     // Starts the stack at a first route; "/login" places "/" beneath it.

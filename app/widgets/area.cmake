@@ -1,0 +1,20 @@
+# widgets: the controls every area shares (buttons, icon, dialogs, fields, shadow) and the theme.
+mirelune_area(widgets
+  SOURCES
+    theme.h
+  QML
+    BusyDots.qml
+    ConfirmDialog.qml
+    CustomLoadingAnimation.qml
+    DialogButton.qml
+    FocusFlickable.qml
+    FormField.qml
+    Icon.qml
+    LinkButton.qml
+    PageAppBar.qml
+    PlainButton.qml
+    PrimaryButton.qml
+    SoftShadow.qml
+    TermsDialog.qml
+    TumblerWheel.qml
+)

@@ -1,0 +1,15 @@
+# articles: tests of this area.
+mirelune_add_test(tst_html_renderer ${CMAKE_CURRENT_LIST_DIR}/tst_html_renderer.cpp)
+mirelune_add_test(tst_article_screens ${CMAKE_CURRENT_LIST_DIR}/tst_article_screens.cpp)
+mirelune_add_test(tst_article_views ${CMAKE_CURRENT_LIST_DIR}/tst_article_views.cpp)
+target_link_libraries(tst_html_renderer PRIVATE mirelune_html)
+target_link_libraries(tst_article_views PRIVATE mirelune_html)
+# Links the library alone, as the client does: the renderer comes as the QML module.
+mirelune_add_test(tst_article_module ${CMAKE_CURRENT_LIST_DIR}/tst_article_module.cpp)
+if(TARGET mirelune-server)
+  find_package(SQLite3 REQUIRED)
+  mirelune_add_test(tst_e2e_articles ${CMAKE_CURRENT_LIST_DIR}/tst_e2e_articles.cpp)
+  target_compile_definitions(tst_e2e_articles PRIVATE MIRELUNE_SERVER_BINARY="$<TARGET_FILE:mirelune-server>")
+  target_link_libraries(tst_e2e_articles PRIVATE SQLite::SQLite3 mirelune_html)
+  add_dependencies(tst_e2e_articles mirelune-server)
+endif()
