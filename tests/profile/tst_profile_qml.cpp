@@ -302,7 +302,8 @@ private Q_SLOTS:
         QVERIFY(tabTo(QStringLiteral("短信记录")));
         QTest::keyClick(view.get(), Qt::Key_Return);
         QTRY_VERIFY(find(QStringLiteral("共 25 条记录")));
-        QVERIFY(find(QStringLiteral("妈妈生日 0，2026-03-07 09:05，成功")));
+        // The count comes with the answer; the cards with the list's next layout.
+        QTRY_VERIFY(find(QStringLiteral("妈妈生日 0，2026-03-07 09:05，成功")));
         QVERIFY(find(QStringLiteral("妈妈生日 1，2026-03-07 09:05，发送中")));
         QVERIFY(find(QStringLiteral("刷新")));
         shot(QStringLiteral("sms-log"));
