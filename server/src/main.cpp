@@ -1,11 +1,14 @@
 // mirelune-server: the reminder backend and the content site on two listeners.
 #include "calendar.h"
 #include "server.h"
+#include "settings_file.h"
 
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <optional>
+#include <utility>
 #include <pthread.h>
 
 using namespace mirelune;
@@ -13,7 +16,12 @@ using namespace mirelune;
 namespace {
 
 const char *kHelp = R"(Usage: mirelune-server --data DIR [options]
+       mirelune-server --config FILE [options]
 
+  --config FILE            read options from FILE first: one "key = value" a line, the key a long
+                           option name without its dashes ("data = /var/lib/mirelune"), a flag's
+                           key alone or "= true"; lines starting with # are comments. Options on
+                           the command line override the file's (repeatable ones add to them)
   --data DIR               data directory (database, generated signing key); required
   --backend HOST:PORT      backend API listener (default 127.0.0.1:8480; port 0 picks a free port)
   --content HOST:PORT      content site listener (default 127.0.0.1:8481; port 0 picks a free port)
@@ -65,9 +73,16 @@ bool splitHostPort(const std::string &s, std::string &host, int &port) {
     }
 }
 
-[[noreturn]] void usageError(const std::string &msg) {
-    std::cerr << "mirelune-server: " << msg << "\nTry --help." << std::endl;
+// origin names the settings file's line the option came from, if it did.
+[[noreturn]] void usageError(const std::string &msg, const std::string &origin = {}) {
+    std::cerr << "mirelune-server: " << (origin.empty() ? "" : origin + ": ") << msg << "\nTry --help." << std::endl;
     std::exit(2);
+}
+
+std::optional<bool> switchValue(const std::string &v) {
+    if (v == "true" || v == "yes" || v == "on" || v == "1") return true;
+    if (v == "false" || v == "no" || v == "off" || v == "0") return false;
+    return std::nullopt;
 }
 
 } // namespace
@@ -82,11 +97,26 @@ int main(int argc, char **argv) {
     std::string demoPassword = envPw ? envPw : "demo1234";
     if (const char *k = std::getenv("MIRELUNE_JWT_SECRET")) cfg.jwtKey = k;
 
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
+    std::vector<OptionWord> words;
+    try {
+        words = optionWords(argc, argv);
+    } catch (const std::exception &e) {
+        usageError(e.what());
+    }
+    for (size_t i = 0; i < words.size(); ++i) {
+        // "--name=value" carries its value in the word; every settings-file line comes so.
+        std::string a = words[i].text;
+        std::optional<std::string> attached;
+        if (const auto eq = a.find('='); a.starts_with("--") && eq != std::string::npos) {
+            attached = a.substr(eq + 1);
+            a.resize(eq);
+        }
+        const std::string &origin = words[i].origin;
         auto value = [&]() -> std::string {
-            if (i + 1 >= argc) usageError(a + " needs a value");
-            return argv[++i];
+            if (attached) return *std::exchange(attached, std::nullopt);
+            // A file's key never takes the next word: that is another line, or the command line.
+            if (!origin.empty() || i + 1 >= words.size()) usageError(a + " needs a value", origin);
+            return words[++i].text;
         };
         auto number = [&](long lo, long hi) -> long {
             std::string v = value();
@@ -96,7 +126,15 @@ int main(int argc, char **argv) {
                 if (used == v.size() && n >= lo && n <= hi) return n;
             } catch (...) {
             }
-            usageError(a + ": bad number " + v);
+            usageError(a + ": bad number " + v, origin);
+        };
+        // A flag is on when named alone, or set either way by a value ("no-dispatch = false").
+        auto flag = [&]() -> bool {
+            if (!attached) return true;
+            const auto on = switchValue(*attached);
+            if (!on) usageError(a + ": " + *attached + " is neither true nor false", origin);
+            attached.reset();
+            return *on;
         };
         if (a == "--help" || a == "-h") {
             std::cout << kHelp;
@@ -118,13 +156,15 @@ int main(int argc, char **argv) {
         else if (a == "--sms-per-minute") cfg.smsPerMinute = int(number(1, 1000000));
         else if (a == "--threads") cfg.threads = int(number(1, 1024));
         else if (a == "--dispatch-interval") cfg.dispatchIntervalSec = int(number(1, 3600));
-        else if (a == "--no-dispatch") cfg.dispatchLoop = false;
+        else if (a == "--no-dispatch") cfg.dispatchLoop = !flag();
         else if (a == "--sms-log") smsLog = value();
-        else if (a == "--seed-demo") seed = true;
-        else if (a == "--seed-only") seedOnly = true;
+        else if (a == "--seed-demo") seed = flag();
+        else if (a == "--seed-only") seedOnly = flag();
         else if (a == "--demo-phone") demoPhone = value();
         else if (a == "--demo-password") demoPassword = value();
-        else usageError("unknown option " + a);
+        else usageError("unknown option " + a, origin);
+        // A value no option took: "true" on a flag is its plain use; anything else is a mistake.
+        if (attached && switchValue(*attached) != true) usageError(a + " takes no value", origin);
     }
     if (cfg.dataDir.empty()) usageError("--data DIR is required");
     std::string bHost, cHost;

@@ -257,3 +257,67 @@ TEST(Binary, SecondServerOnOneDataDirectoryRefused) {
         << second.stderrText();
     EXPECT_EQ(first.stop(), 0);
 }
+
+// The settings file: "key = value" lines read as the long options they name, the command line
+// over them, and a mistake named with its file and line.
+struct SettingsCase {
+    std::string name;
+    std::string file; // "@DIR@" is the test's directory
+    std::vector<std::string> args; // after "--config FILE"
+    int exitCode;
+    std::string output; // expected in standard output, or in standard error when exitCode != 0
+};
+
+class SettingsFile : public ::testing::TestWithParam<SettingsCase> {};
+
+TEST_P(SettingsFile, ReadsOptionsAndNamesMistakes) {
+    const SettingsCase &c = GetParam();
+    TempDir dir;
+    const std::string path = dir.path + "/server.conf";
+    {
+        std::string text = std::regex_replace(c.file, std::regex("@DIR@"), dir.path);
+        std::ofstream(path) << text;
+    }
+    std::vector<std::string> args{MIRELUNE_SERVER_BINARY, "--config", path};
+    for (const auto &a : c.args) args.push_back(std::regex_replace(a, std::regex("@DIR@"), dir.path));
+    Process p(args, dir.path);
+    EXPECT_EQ(p.waitExit(), c.exitCode) << p.stderrText();
+    const std::string shown = std::regex_replace(c.output, std::regex("@FILE@"), path);
+    const std::string where = c.exitCode == 0 ? readFile(dir.path + "/stdout") : p.stderrText();
+    EXPECT_NE(where.find(shown), std::string::npos) << "\"" << shown << "\" not in:\n" << where;
+}
+
+const std::string kSeedOnly = "# the demo account only\n"
+                              "data = @DIR@/data\n"
+                              "\n"
+                              "backend = 127.0.0.1:0\r\n"
+                              "   content=127.0.0.1:0   \n"
+                              "no-dispatch\n"
+                              "seed-demo = true\n"
+                              "seed-only = yes\n"
+                              "demo-phone = 13800001111\n"
+                              "demo-password = demoPass99\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Binary, SettingsFile,
+    ::testing::Values(
+        SettingsCase{"FileAlone", kSeedOnly, {}, 0, "demo account created: phone 13800001111"},
+        SettingsCase{"CommandLineWins", kSeedOnly, {"--demo-phone", "13800002222"}, 0, "demo account created: phone 13800002222"},
+        SettingsCase{"AttachedValueOnCommandLine", kSeedOnly, {"--demo-phone=13800003333"}, 0, "phone 13800003333"},
+        SettingsCase{"UnknownKey", "data = @DIR@\nbogus = 1\n", {}, 2, "@FILE@:2: unknown option --bogus"},
+        SettingsCase{"KeyWithoutItsValue", "backend\n", {"--data", "@DIR@"}, 2, "@FILE@:1: --backend needs a value"},
+        SettingsCase{"BadNumber", "# x\nthreads = many\n", {}, 2, "@FILE@:2: --threads: bad number many"},
+        SettingsCase{"FlagNeitherOnNorOff", "no-dispatch = maybe\n", {}, 2, "@FILE@:1: --no-dispatch: maybe is neither true nor false"},
+        SettingsCase{"NotAKey", "data: /var/lib/mirelune\n", {}, 2, "@FILE@:1: expected \"key = value\""},
+        SettingsCase{"DashedKey", "--data = /tmp\n", {}, 2, "@FILE@:1: expected \"key = value\""},
+        SettingsCase{"NoNesting", "config = /etc/other.conf\n", {}, 2, "@FILE@:1: a settings file cannot name another"},
+        SettingsCase{"NamedTwice", "", {"--config", "@DIR@/server.conf"}, 2, "--config given twice"}),
+    [](const ::testing::TestParamInfo<SettingsCase> &info) { return info.param.name; });
+
+TEST(Binary, SettingsFileMissing) {
+    TempDir dir;
+    Process p({MIRELUNE_SERVER_BINARY, "--config", dir.path + "/absent.conf"}, dir.path);
+    EXPECT_EQ(p.waitExit(), 2);
+    EXPECT_NE(p.stderrText().find("cannot read " + dir.path + "/absent.conf: No such file or directory"), std::string::npos)
+        << p.stderrText();
+}
