@@ -13,6 +13,8 @@ public:
     {
         setOrganizationName(QStringLiteral("Mirelune"));
         setApplicationName(QStringLiteral("Mirelune"));
+        // The installed desktop entry: the shell shows its name and icon for the window.
+        setDesktopFileName(QStringLiteral("io.github.mirelune.Mirelune"));
         setQuitOnLastWindowClosed(applicationShouldTerminateAfterLastWindowClosed());
     }
 
