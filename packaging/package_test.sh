@@ -8,17 +8,24 @@
 set -euo pipefail
 build=$1
 backend=$2
+source=$(cd "$(dirname "$0")/.." && pwd)
 
 # The client speaks to the origin built into it: in a network namespace of its own the test has
-# that port to itself, whatever else runs on the machine.
+# that port to itself, whatever else runs on the machine. Where none can be made (a container
+# without the right), the machine's own will do while nothing listens there.
 if [ -z "${MIRELUNE_PACKAGE_TEST_NS:-}" ]; then
-  if ! unshare -rn true 2>/dev/null; then
-    echo "SKIP: no network namespace to run in (unshare -rn)"
-    exit 77
+  if unshare -rn true 2>/dev/null; then
+    MIRELUNE_PACKAGE_TEST_NS=1 exec unshare -rn "$0" "$@"
   fi
-  MIRELUNE_PACKAGE_TEST_NS=1 exec unshare -rn "$0" "$@"
+  for port in "${backend##*:}" 8481; do
+    if (echo >"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+      echo "SKIP: no network namespace (unshare -rn), and 127.0.0.1:$port is taken"
+      exit 77
+    fi
+  done
+else
+  ip link set lo up
 fi
-ip link set lo up
 
 tmp=$(mktemp -d)
 server_pid=
@@ -71,6 +78,13 @@ desktop-file-validate "$root/usr/share/applications/$app.desktop" || fail "deskt
 grep -q "^Name\[zh_CN\]=" "$root/usr/share/applications/$app.desktop" || fail "no Chinese name in the desktop entry"
 appstreamcli validate --no-net "$root/usr/share/metainfo/$app.metainfo.xml" >"$tmp/appstream.log" ||
   { cat "$tmp/appstream.log"; fail "appstreamcli validate"; }
+# The screenshots the metainfo names are those in the repository.
+for image in $(sed -n 's|.*<image[^>]*>https://raw.githubusercontent.com/[^/]*/[^/]*/[^/]*/\([^<]*\)</image>.*|\1|p' \
+  "$root/usr/share/metainfo/$app.metainfo.xml"); do
+  [ -f "$source/$image" ] || fail "the metainfo shows $image, which the repository lacks"
+  shown=1
+done
+[ -n "${shown:-}" ] || fail "the metainfo shows no screenshot"
 lintian --fail-on error --tag-display-limit 0 "$client_deb" "$server_deb" >"$tmp/lintian.log" 2>&1 ||
   { cat "$tmp/lintian.log"; fail "lintian found errors"; }
 
