@@ -29,7 +29,9 @@ fi
 
 tmp=$(mktemp -d)
 server_pid=
+lintian_pid=
 cleanup() {
+  if [ -n "$lintian_pid" ]; then kill "$lintian_pid" 2>/dev/null || true; fi
   if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
   rm -rf "$tmp"
 }
@@ -55,7 +57,7 @@ echo "== packages"
 cpack --config "$build/CPackConfig.cmake" -B "$tmp/out" -D CPACK_DEBIAN_COMPRESSION_TYPE=gzip >"$tmp/cpack.log" 2>&1 || { cat "$tmp/cpack.log"; fail "cpack"; }
 client_deb=$(echo "$tmp"/out/mirelune_*.deb)
 server_deb=$(echo "$tmp"/out/mirelune-server_*.deb)
-[ -f "$client_deb" ] && [ -f "$server_deb" ] || fail "packages missing: $(ls "$tmp/out")"
+if [ ! -f "$client_deb" ] || [ ! -f "$server_deb" ]; then fail "packages missing: $(ls "$tmp/out")"; fi
 root=$tmp/root
 dpkg-deb -x "$client_deb" "$root"
 dpkg-deb -x "$server_deb" "$root"
@@ -85,8 +87,9 @@ for image in $(sed -n 's|.*<image[^>]*>https://raw.githubusercontent.com/[^/]*/[
   shown=1
 done
 [ -n "${shown:-}" ] || fail "the metainfo shows no screenshot"
-lintian --fail-on error --tag-display-limit 0 "$client_deb" "$server_deb" >"$tmp/lintian.log" 2>&1 ||
-  { cat "$tmp/lintian.log"; fail "lintian found errors"; }
+# lintian takes a while: it reads the packages while the rest runs.
+lintian --fail-on error --tag-display-limit 0 "$client_deb" "$server_deb" >"$tmp/lintian.log" 2>&1 &
+lintian_pid=$!
 
 # Every program and library finds what it links in the installed tree, with no search path but
 # its own place ($ORIGIN): nothing points back into the build tree.
@@ -184,4 +187,9 @@ dbus-run-session -- bash -euo pipefail -c '
   run_client signed-in "GET /api/event/getActive/page[^ ]* 200" "$tmp/server.err"
   if grep -q "无法访问系统凭据存储" "$tmp/signed-in.out"; then fail "the installed client found no keyring module"; fi
 '
+echo "== lintian"
+status=0
+wait "$lintian_pid" || status=$?
+lintian_pid=
+[ $status -eq 0 ] || { cat "$tmp/lintian.log"; fail "lintian found errors"; }
 echo "== passed"
