@@ -177,7 +177,7 @@ dbus-run-session -- bash -euo pipefail -c '
   }
 
   # Signed out: the sign-in screen is built.
-  run_client signed-out "qrc:/Mirelune/screens/LoginScreen.qml" "$tmp/signed-out.err"
+  run_client signed-out "qrc:/Mirelune/[a-z/]*LoginScreen.qml" "$tmp/signed-out.err"
   [ -n "$backend" ] || exit 0
 
   # Signed in: the session the server gave, kept as the client keeps it.
