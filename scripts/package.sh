@@ -18,6 +18,6 @@ desktop-file-validate "$root/packaging/io.github.mirelune.Mirelune.desktop" && e
 echo "appstreamcli validate --no-net:"
 appstreamcli validate --no-net "$root/packaging/io.github.mirelune.Mirelune.metainfo.xml"
 echo "lintian:"
-lintian --fail-on error --no-tag-display-limit ./*.deb || { echo "lintian found errors" >&2; exit 1; }
+lintian --fail-on error --tag-display-limit 0 ./*.deb || { echo "lintian found errors" >&2; exit 1; }
 echo "packages:"
 ls -1 "$PWD"/*.deb
