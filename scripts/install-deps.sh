@@ -17,7 +17,7 @@ packages=(
   libbenchmark-dev
   xvfb xauth imagemagick gnome-keyring libsecret-tools dbus dbus-x11 x11vnc novnc websockify
   clang libclang-rt-14-dev
-  desktop-file-utils appstream lintian
+  desktop-file-utils appstream lintian curl file iproute2
 )
 
 missing=()
