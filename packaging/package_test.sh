@@ -133,7 +133,7 @@ echo "== the client, offscreen"
 # The signed-in user the server named in the preference file and the token pair for the keyring,
 # as the client keeps them.
 python3 - "$tmp/login.json" "$tmp/me.json" "$tmp/Mirelune.ini" "$tmp/token.json" <<"EOF"
-import datetime, json, os, sys
+import datetime, json, sys
 answer, user = json.load(open(sys.argv[1])), json.load(open(sys.argv[2]))
 text = json.dumps(user, ensure_ascii=False, separators=(",", ":"))
 with open(sys.argv[3], "w", encoding="utf-8") as ini:
