@@ -177,7 +177,14 @@ Ready examine(GuardedServer::Conn &c, const ConnectionLimits &lim, size_t maxBod
     const Head h = readHead(c.buf, end);
     if (h.lengths + h.codings > 1) return Ready::BadFraming;
     Ready ready = Ready::Go;
-    if (h.lengths) {
+    if (!h.lengths && !h.codings) {
+        // A request with neither has no body; the parser would otherwise read a POST's body to
+        // the connection's end and refuse it at the read time-out. Added after the last header,
+        // so the offsets read above still hold.
+        static const std::string none = "Content-Length: 0\r\n";
+        c.buf.insert(end + 2, none);
+        c.bodyAt += none.size();
+    } else if (h.lengths) {
         if (h.length.empty() || h.length.size() > 12 || h.length.find_first_not_of("0123456789") != std::string::npos)
             return Ready::BadFraming;
         const size_t len = std::stoull(h.length);

@@ -267,6 +267,7 @@ TEST(Connections, BodyFramingJudgedBeforeAWorker) {
         {"chunks beyond the body limit", postHead("/api/auth/login", "Transfer-Encoding: chunked\r\n") + hex(big.size()) + "\r\n" + big,
          "HTTP/1.1 413 Payload Too Large", ""},
         {"body below the least rate", postHead("/api/auth/login", "Content-Length: 64\r\n") + "{", "HTTP/1.1 408 Request Timeout", ""},
+        {"neither length nor chunks: no body", postHead("/api/auth/refresh", ""), "HTTP/1.1 401 Unauthorized", ""},
         {"chunked body", postHead("/api/auth/login", "Transfer-Encoding: chunked\r\n") + chunked, "HTTP/1.1 401 Unauthorized", ""},
         {"body after 100 Continue",
          postHead("/api/auth/login", "Expect: 100-continue\r\nContent-Length: " + std::to_string(kSignIn.size()) + "\r\n"),
