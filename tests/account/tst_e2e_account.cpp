@@ -89,6 +89,21 @@ private Q_SLOTS:
         QVERIFY(!Services::auth().isLoggedIn());
     }
 
+    void tokenRenewalKeepsTheSession()
+    {
+        TestSession session({server->backend(), server->content()}, std::make_shared<MemorySecureStore>());
+        startAtLogin();
+        LoginScreenState state;
+        state.form().setValue(kPhone, kDemoPhone);
+        state.form().setValue(kPassword, kDemoPassword);
+        state.form().setValue(kAgreedToTerms, true);
+        state.login();
+        QTRY_COMPARE_WITH_TIMEOUT(navigator->current(), QStringLiteral("HomeScreen"), 15000);
+        QCOMPARE(failureOf(Services::auth().refreshToken()), QString());
+        QVERIFY(Services::auth().isLoggedIn());
+        QVERIFY(Services::auth().token());
+    }
+
     void resetPasswordThenSignInWithTheNewOne()
     {
         TestSession session({server->backend(), server->content()}, std::make_shared<MemorySecureStore>());
