@@ -54,10 +54,7 @@ cal::DateRule EventRow::rule() const {
     r.day = day;
     r.repeat = cal::parseRepeat(repeatType).value_or(cal::Repeat::None);
     r.interval = interval;
-    // Dates without a year count their intervals from the year the event was made.
-    const int createdJd = cal::toLocal(createdAt).jd;
-    if (lunar) r.anchorYear = cal::lunarYearOf(createdJd).value_or(cal::civilFromJd(createdJd).y);
-    else r.anchorYear = cal::civilFromJd(createdJd).y;
+    r.anchorYear = cal::anchorYearFor(lunar, cal::toLocal(createdAt).jd);
     return r;
 }
 
