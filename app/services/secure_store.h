@@ -1,5 +1,21 @@
 #pragma once
-// The platform's protected credential store (the Secret Service over D-Bus).
+// The platform's protected credential store: the desktop's Secret Service (gnome-keyring,
+// KWallet, KeePassXC) through qtkeychain and libsecret.
+//
+// - Only the token pair lives here ("token"); the user stays in the preference file, and a token an
+//   older version left there is moved here (AuthService). When no store can be reached the session
+//   lasts for the run and the console says so: the token is never written in the clear
+//   (qtkeychain's plain-text fallback stays off).
+// - qtkeychain reports every failure (no bus, no service, a locked keyring, no libsecret) alike:
+//   any failure counts as no store.
+// - Entries: label `Mirelune`; `user` = key, `server` = `Mirelune`, `type` = `plaintext`,
+//   `xdg:schema` = `org.qt.keychain` (`secret-tool lookup user token server Mirelune`).
+// - The backend is a module (services/keychain_backend.cpp) loaded at the first operation, so a
+//   signed-out start never loads qtkeychain, libsecret and GIO; its work (libsecret's key
+//   exchange most of it, about 30 M instructions) runs on the store's own thread, overlapping the
+//   first screen's preparation.
+// - A prompt to unlock the keyring is waited for until the operation is given up (abandon, or the
+//   store's time limit); qtkeychain cannot withdraw it, so it stays with the keyring unanswered.
 #include "mirelune_export.h"
 
 #include <QCoroTask>
@@ -24,15 +40,14 @@ public:
     // false when the store could not take the entry; the caller must not write it elsewhere.
     virtual QCoro::Task<bool> write(const QString &key, const QString &value) = 0;
     virtual QCoro::Task<bool> remove(const QString &key) = 0;
-    // Gives up the operations under way: each ends soon as if no store could be reached, a prompt
-    // it shows is dismissed, and none holds back an operation asked after this call.
+    // Gives up the operations under way: each ends soon as if no store could be reached, and none
+    // holds back an operation asked after this call.
     virtual void abandon() {}
 };
 
-// The Secret Service, spoken by a module loaded at the first operation
-// (services/secret_service_backend.cpp), so a start that never asks the store never loads it.
-// Operations run on a thread of the store's own. Without the module the store is unreachable
-// (read: not available; write, remove: false).
+// qtkeychain, in a module loaded at the first operation. Operations run on a thread of the store's
+// own, one at a time in the order asked. Without the module the store is unreachable (read: not
+// available; write, remove: false).
 // Every operation is given up (abandon) once it has run for `limit`: a prompt the user never
 // answers does not hold the store for the rest of the run.
 class MIRELUNE_EXPORT KeychainStore : public SecureStore

@@ -7,12 +7,13 @@ mirelune_add_test(tst_console_mask ${CMAKE_CURRENT_LIST_DIR}/tst_console_mask.cp
 mirelune_add_test(tst_shown_text ${CMAKE_CURRENT_LIST_DIR}/tst_shown_text.cpp)
 
 # The keyring test runs three times: against the session's Secret Service (with secret-tool as
-# the other program on it), with no bus at all, and on a bus of its own where it plays an odd
-# Secret Service itself.
+# the other program on it), with no bus at all, and on a bus of its own where it plays a Secret
+# Service with a locked entry itself.
+find_package(Qt6 6.4 REQUIRED COMPONENTS DBus)
 add_executable(tst_keyring ${CMAKE_CURRENT_LIST_DIR}/tst_keyring.cpp)
-target_link_libraries(tst_keyring PRIVATE mirelune_app Qt6::Test mirelune_test_support mirelune_secret_session)
+target_link_libraries(tst_keyring PRIVATE mirelune_app Qt6::Test Qt6::DBus mirelune_test_support)
 add_test(NAME tst_keyring COMMAND tst_keyring storesAndReloadsTheSession keepsOneEntryPerKey readsAndReplacesAnotherWritersEntry)
-add_test(NAME tst_keyring_absent COMMAND tst_keyring withoutCredentialStoreTheTokenNeverReachesDisk)
+add_test(NAME tst_keyring_absent COMMAND tst_keyring loadsTheKeyringAtItsFirstUse withoutCredentialStoreTheTokenNeverReachesDisk)
 add_test(NAME tst_keyring_odd_service COMMAND dbus-run-session -- $<TARGET_FILE:tst_keyring> oddServiceAnswers unansweredPromptHoldsBackNoSave)
 set_tests_properties(tst_keyring tst_keyring_absent tst_keyring_odd_service PROPERTIES TIMEOUT 60
   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Asia/Shanghai;LANG=C.UTF-8")

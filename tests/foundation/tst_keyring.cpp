@@ -1,15 +1,15 @@
 // The session in the real credential store (Secret Service over D-Bus), entries shared with
 // another program on that store, the refusal to write the token anywhere else when no store can
-// be reached, and what the store does with answers no real service gives.
+// be reached, and what the store does with prompts a keyring may show and nobody answers.
 #include "auth_service.h"
 #include "console_capture.h"
 #include "preferences.h"
 #include "scripted_server.h"
-#include "secret_session.h"
 #include "secure_store.h"
 #include "test_session.h"
 
 #include <QCoreApplication>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -41,21 +41,51 @@ QByteArray secretTool(const QStringList &arguments, const QByteArray &input = {}
     return tool.readAllStandardOutput();
 }
 
-// A Secret Service on a bus of the test's own, giving the answers no real service would: a
-// refused or degenerate key exchange, secrets with broken padding, prompts to unlock. Its one
-// entry holds `stored`; it answers on the test's thread, between the store's calls.
+// A secret as the Secret Service carries it: session, parameters, value, content type.
+struct SecretValue {
+    QDBusObjectPath session;
+    QByteArray parameters;
+    QByteArray value;
+    QString contentType;
+};
+
+QDBusArgument &operator<<(QDBusArgument &argument, const SecretValue &secret)
+{
+    argument.beginStructure();
+    argument << secret.session << secret.parameters << secret.value << secret.contentType;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, SecretValue &secret)
+{
+    argument.beginStructure();
+    argument >> secret.session >> secret.parameters >> secret.value >> secret.contentType;
+    argument.endStructure();
+    return argument;
+}
+
+using Secrets = QMap<QDBusObjectPath, SecretValue>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(SecretValue)
+
+namespace {
+
+// A Secret Service on a bus of the test's own, giving answers no unlocked keyring gives: its one
+// entry is locked, and the prompt to unlock it is accepted, dismissed, or (the first one) never
+// answered. It offers only the plain session, so the secrets it is sent can be read; it answers on
+// the test's thread, between the store's calls.
 class OddSecretService : public QDBusVirtualObject
 {
 public:
-    enum class Answer { Sound, RefusedSession, DegenerateKey, PadZero, PadOverABlock, PadBytesDiffer, CutValue, ShortIv, PromptAccepted, PromptDismissed,
-                        FirstPromptNeverAnswered };
+    enum class Answer { Unlocked, PromptAccepted, PromptDismissed, FirstPromptNeverAnswered };
 
-    Answer answer = Answer::Sound;
+    Answer answer = Answer::Unlocked;
     QByteArray stored;
-    QStringList algorithms;      // asked for in OpenSession
-    QList<QByteArray> received;  // secrets of CreateItem, as they crossed the bus and as opened
-    int prompts = 0;             // shown
-    int dismissed = 0;           // taken back by the client
+    QList<QByteArray> received; // secrets of CreateItem
+    int prompts = 0;            // shown
 
     QString introspect(const QString &) const override { return {}; }
 
@@ -63,21 +93,16 @@ public:
     {
         const QString member = message.member();
         const QVariantList arguments = message.arguments();
-        const bool prompting = answer == Answer::PromptAccepted || answer == Answer::PromptDismissed || answer == Answer::FirstPromptNeverAnswered;
+        const bool prompting = answer != Answer::Unlocked;
         QDBusMessage reply = message.createReply();
         if (member == u"OpenSession") {
-            algorithms << arguments.at(0).toString();
-            if (answer == Answer::RefusedSession) {
-                reply = message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.NotSupported"), QStringLiteral("no"));
-            } else {
-                m_keys = std::make_unique<SecretSessionKeys>();
-                m_keys->agree(qvariant_cast<QDBusVariant>(arguments.at(1)).variant().toByteArray());
-                const QByteArray own = answer == Answer::DegenerateKey ? QByteArray(1, '\x01') : m_keys->publicKey();
-                reply << QVariant::fromValue(QDBusVariant(own)) << QVariant::fromValue(QDBusObjectPath(kSession));
-            }
+            if (arguments.at(0).toString() != u"plain")
+                reply = message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.NotSupported"), QStringLiteral("plain only"));
+            else
+                reply << QVariant::fromValue(QDBusVariant(QString())) << QVariant::fromValue(QDBusObjectPath(kSession));
         } else if (member == u"SearchItems") {
             const Paths item{QDBusObjectPath(kItem)};
-            reply << QVariant::fromValue(prompting ? Paths() : item) << QVariant::fromValue(prompting ? item : Paths());
+            reply << QVariant::fromValue(prompting && !m_unlocked ? Paths() : item) << QVariant::fromValue(prompting && !m_unlocked ? item : Paths());
         } else if (member == u"Unlock") {
             reply << QVariant::fromValue(prompting ? Paths() : qdbus_cast<Paths>(arguments.at(0)))
                   << QVariant::fromValue(QDBusObjectPath(prompting ? kPrompt : QStringLiteral("/")));
@@ -86,48 +111,41 @@ public:
             // A prompt the user leaves open (or that another desktop shows where nobody looks).
             if (++prompts == 1 && answer == Answer::FirstPromptNeverAnswered)
                 return true;
+            const bool dismissed = answer == Answer::PromptDismissed;
+            m_unlocked = !dismissed;
             QDBusMessage completed = QDBusMessage::createSignal(kPrompt, QStringLiteral("org.freedesktop.Secret.Prompt"), QStringLiteral("Completed"));
-            completed << (answer == Answer::PromptDismissed) << QVariant::fromValue(QDBusVariant(QVariant::fromValue(Paths{QDBusObjectPath(kItem)})));
+            completed << dismissed << QVariant::fromValue(QDBusVariant(QVariant::fromValue(dismissed ? Paths() : Paths{QDBusObjectPath(kItem)})));
             return connection.send(completed);
+        } else if (member == u"GetSecrets") {
+            Secrets secrets;
+            if (!prompting || m_unlocked)
+                secrets.insert(QDBusObjectPath(kItem), SecretValue{QDBusObjectPath(kSession), {}, stored, QStringLiteral("text/plain")});
+            reply << QVariant::fromValue(secrets);
         } else if (member == u"GetSecret") {
-            SecretSessionKeys::Sealed sealed = m_keys->seal(stored);
-            tamper(sealed);
-            reply << QVariant::fromValue(SecretValue{QDBusObjectPath(kSession), sealed.parameters, sealed.value, QStringLiteral("text/plain")});
+            reply << QVariant::fromValue(SecretValue{QDBusObjectPath(kSession), {}, stored, QStringLiteral("text/plain")});
         } else if (member == u"ReadAlias") {
             reply << QVariant::fromValue(QDBusObjectPath(kCollection));
         } else if (member == u"CreateItem") {
-            const auto secret = qdbus_cast<SecretValue>(arguments.at(1));
-            received << secret.value << m_keys->open(secret.parameters, secret.value).value_or(QByteArray());
+            received << qdbus_cast<SecretValue>(arguments.at(1)).value;
             reply << QVariant::fromValue(QDBusObjectPath(kItem)) << QVariant::fromValue(QDBusObjectPath(QStringLiteral("/")));
-        } else if (member == u"Dismiss") {
-            ++dismissed;
         } else if (member == u"Delete") {
             reply << QVariant::fromValue(QDBusObjectPath(QStringLiteral("/")));
+        } else if (member == u"GetAll") {
+            reply << QVariant::fromValue(QVariantMap());
+        } else {
+            unknown << member;
         }
         return connection.send(reply);
     }
+
+    QStringList unknown; // asked for and not known here
 
 private:
     const QString kSession = QStringLiteral("/org/freedesktop/secrets/session/1");
     const QString kCollection = QStringLiteral("/org/freedesktop/secrets/collection/odd");
     const QString kItem = QStringLiteral("/org/freedesktop/secrets/collection/odd/1");
     const QString kPrompt = QStringLiteral("/org/freedesktop/secrets/prompt/1");
-    std::unique_ptr<SecretSessionKeys> m_keys;
-
-    // The stored value is shorter than a block: its last byte is padding of `pad`, and flipping a
-    // bit of the IV flips the same bit of the plain text.
-    void tamper(SecretSessionKeys::Sealed &sealed) const
-    {
-        const char pad = char(16 - stored.size());
-        switch (answer) {
-        case Answer::PadZero: sealed.parameters[15] = char(sealed.parameters[15] ^ pad); break;
-        case Answer::PadOverABlock: sealed.parameters[15] = char(sealed.parameters[15] ^ pad ^ 17); break;
-        case Answer::PadBytesDiffer: sealed.parameters[14] = char(sealed.parameters[14] ^ 1); break;
-        case Answer::CutValue: sealed.value.chop(1); break;
-        case Answer::ShortIv: sealed.parameters.chop(1); break;
-        default: break;
-        }
-    }
+    bool m_unlocked = false;
 };
 
 // The odd service under the Secret Service's name on the test's own bus, for as long as it lives.
@@ -310,29 +328,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<OddSecretService::Answer>("answer");
         QTest::addColumn<bool>("available");
-        QTest::addColumn<bool>("written");
+        QTest::addColumn<bool>("found");
         using A = OddSecretService::Answer;
-        QTest::newRow("sound") << A::Sound << true << true;
-        QTest::newRow("session refused") << A::RefusedSession << false << false;
-        QTest::newRow("degenerate key") << A::DegenerateKey << false << false;
-        QTest::newRow("zero padding") << A::PadZero << false << true;
-        QTest::newRow("padding over a block") << A::PadOverABlock << false << true;
-        QTest::newRow("padding bytes differ") << A::PadBytesDiffer << false << true;
-        QTest::newRow("value not whole blocks") << A::CutValue << false << true;
-        QTest::newRow("short IV") << A::ShortIv << false << true;
+        QTest::newRow("unlocked") << A::Unlocked << true << true;
         QTest::newRow("unlocked through a prompt") << A::PromptAccepted << true << true;
-        QTest::newRow("prompt dismissed") << A::PromptDismissed << false << false; // the collection's unlock too
+        QTest::newRow("prompt dismissed") << A::PromptDismissed << true << false;
     }
 
     // Run on a bus of the test's own (dbus-run-session), where the test takes the Secret
-    // Service's name. Nothing readable comes of a broken exchange or padding, and the secret is
-    // never sent in the clear.
+    // Service's name.
     void oddServiceAnswers()
     {
         QFETCH(OddSecretService::Answer, answer);
         QFETCH(bool, available);
-        QFETCH(bool, written);
+        QFETCH(bool, found);
         qDBusRegisterMetaType<SecretValue>();
+        qDBusRegisterMetaType<Secrets>();
         OddServiceOnBus onBus;
         if (!onBus.named)
             QSKIP("the Secret Service's name is taken on this bus");
@@ -344,17 +355,12 @@ private Q_SLOTS:
         KeychainStore store(service);
         const auto read = await(store.read(QStringLiteral("token")));
         QCOMPARE(read.available, available);
-        QCOMPARE(read.value, available ? std::optional<QString>(QStringLiteral("secret")) : std::nullopt);
+        QCOMPARE(read.value, found ? std::optional<QString>(QStringLiteral("secret")) : std::nullopt);
 
         const QString value = QStringLiteral("令牌 written");
-        QCOMPARE(await(store.write(QStringLiteral("token"), value)), written);
-        if (written) {
-            QCOMPARE(odd.received.size(), 2);
-            QVERIFY(!odd.received.at(0).contains(value.toUtf8()));
-            QCOMPARE(odd.received.at(1), value.toUtf8());
-        }
-        for (const QString &algorithm : std::as_const(odd.algorithms))
-            QCOMPARE(algorithm, QStringLiteral("dh-ietf1024-sha256-aes128-cbc-pkcs7"));
+        QVERIFY(await(store.write(QStringLiteral("token"), value)));
+        QCOMPARE(odd.received, QList<QByteArray>{value.toUtf8()});
+        QCOMPARE(odd.unknown, QStringList());
     }
 
     void unansweredPromptHoldsBackNoSave_data()
@@ -365,13 +371,14 @@ private Q_SLOTS:
     }
 
     // The start-up read waits on an unlock prompt nobody answers; once it is abandoned or has run
-    // out of time, the next sign-in's token still reaches the store (through a prompt that is
-    // answered), and the first prompt was taken back.
+    // out of time, the next sign-in's token still reaches the store, although the keyring still
+    // holds the first prompt open (qtkeychain cannot withdraw it).
     void unansweredPromptHoldsBackNoSave()
     {
         QFETCH(bool, abandoned);
         ConsoleCapture::clear();
         qDBusRegisterMetaType<SecretValue>();
+        qDBusRegisterMetaType<Secrets>();
         OddServiceOnBus onBus;
         if (!onBus.named)
             QSKIP("the Secret Service's name is taken on this bus");
@@ -393,15 +400,37 @@ private Q_SLOTS:
         QVERIFY(!session.isLoggedIn());
 
         const QString token = signIn(session);
-        QTRY_COMPARE(odd.received.size(), 2);
-        QVERIFY(odd.received.at(1).contains(token.toUtf8()));
-        QTRY_COMPARE(odd.dismissed, 1);
+        // The sign-in may save the session more than once; the last save holds the token.
+        QTRY_VERIFY(!odd.received.isEmpty() && odd.received.last().contains(token.toUtf8()));
         // Given up by the user, the store was not found wanting.
         if (abandoned)
             QVERIFY(!ConsoleCapture::contains(QStringLiteral("无法访问系统凭据存储")));
         else
             QVERIFY(ConsoleCapture::contains(QStringLiteral("系统凭据存储的操作超时，已放弃")));
         QTRY_VERIFY(restoring.isReady());
+    }
+
+    // A start without a stored session never loads the keyring module (qtkeychain, libsecret,
+    // GIO); the store's first operation does. Run first in its process.
+    void loadsTheKeyringAtItsFirstUse()
+    {
+        const auto mapped = [](const char *library) {
+            QFile maps(QStringLiteral("/proc/self/maps"));
+            return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+        };
+        QVERIFY(!mapped("mirelune_keyring"));
+        QTemporaryDir dir;
+        SharedPreferencesPlugin preferences(dir.filePath(QStringLiteral("settings.ini")));
+        const auto session = sessionOver(preferences);
+        await(session->initialize());
+        QVERIFY(!session->isLoggedIn());
+        QVERIFY(!mapped("mirelune_keyring"));
+        QVERIFY(!mapped("libqt6keychain"));
+
+        KeychainStore store(service);
+        await(store.read(QStringLiteral("token")));
+        QVERIFY(mapped("mirelune_keyring"));
+        QVERIFY(mapped("libqt6keychain"));
     }
 
     void withoutCredentialStoreTheTokenNeverReachesDisk()
