@@ -11,9 +11,9 @@
 // - Entries: label `Mirelune`; `user` = key, `server` = `Mirelune`, `type` = `plaintext`,
 //   `xdg:schema` = `org.qt.keychain` (`secret-tool lookup user token server Mirelune`).
 // - The backend is a module (services/keychain_backend.cpp) loaded at the first operation, so a
-//   signed-out start never loads qtkeychain, libsecret and GIO; its work (libsecret's key
-//   exchange most of it, about 30 M instructions) runs on the store's own thread, overlapping the
-//   first screen's preparation.
+//   signed-out start never loads qtkeychain, libsecret and GIO; its work (about 35 M instructions,
+//   two thirds of it libsecret's key exchange: bench/README.md) runs on the store's own thread,
+//   overlapping the first screen's preparation.
 // - A prompt to unlock the keyring is waited for until the operation is given up (abandon, or the
 //   store's time limit); qtkeychain cannot withdraw it, so it stays with the keyring unanswered.
 #include "mirelune_export.h"
