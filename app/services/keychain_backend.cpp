@@ -8,8 +8,6 @@
 #include <QPointer>
 #include <qt6keychain/keychain.h>
 
-#include <memory>
-
 namespace {
 
 // The store's operations take turns, in the order they were asked: a read that follows a write
