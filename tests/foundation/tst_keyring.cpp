@@ -121,16 +121,12 @@ public:
             if (!prompting || m_unlocked)
                 secrets.insert(QDBusObjectPath(kItem), SecretValue{QDBusObjectPath(kSession), {}, stored, QStringLiteral("text/plain")});
             reply << QVariant::fromValue(secrets);
-        } else if (member == u"GetSecret") {
-            reply << QVariant::fromValue(SecretValue{QDBusObjectPath(kSession), {}, stored, QStringLiteral("text/plain")});
-        } else if (member == u"ReadAlias") {
-            reply << QVariant::fromValue(QDBusObjectPath(kCollection));
         } else if (member == u"CreateItem") {
             received << qdbus_cast<SecretValue>(arguments.at(1)).value;
             reply << QVariant::fromValue(QDBusObjectPath(kItem)) << QVariant::fromValue(QDBusObjectPath(QStringLiteral("/")));
         } else if (member == u"Delete") {
             reply << QVariant::fromValue(QDBusObjectPath(QStringLiteral("/")));
-        } else if (member == u"GetAll") {
+        } else if (member == u"GetAll") { // libsecret's proxies read the objects' properties
             reply << QVariant::fromValue(QVariantMap());
         } else {
             unknown << member;
@@ -142,7 +138,6 @@ public:
 
 private:
     const QString kSession = QStringLiteral("/org/freedesktop/secrets/session/1");
-    const QString kCollection = QStringLiteral("/org/freedesktop/secrets/collection/odd");
     const QString kItem = QStringLiteral("/org/freedesktop/secrets/collection/odd/1");
     const QString kPrompt = QStringLiteral("/org/freedesktop/secrets/prompt/1");
     bool m_unlocked = false;
