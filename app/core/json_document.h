@@ -1,7 +1,12 @@
 #pragma once
 // Decoded JSON for reading: answers of the backend, stored records. simdjson builds the document
-// (a flat tape of 64-bit words and a buffer of strings); JsonValue reads it in place. Writing JSON,
-// where key order matters, stays with Json (json.h).
+// and JsonValue reads it through simdjson's DOM. Writing JSON, where key order matters, stays with
+// Json (json.h).
+//
+// simdjson's header takes seconds to compile and would reach most of the client through this one,
+// so only json_document.cpp includes it: a value carries its number or string with it (read
+// inline, as records read most of them) and a container its place in the document, which the
+// functions there walk.
 //
 // The rules are those of the ordered decoder before it, so records read the same: integers that
 // fit 64 bits are integers (non-negative ones may be read as unsigned), larger ones and any number
@@ -14,8 +19,9 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <array>
+#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -30,48 +36,24 @@ public:
     // A null value that belongs to no document.
     JsonValue() = default;
 
-    Type type() const
-    {
-        if (!m_tape)
-            return Type::Null;
-        switch (tag()) {
-        case 't':
-        case 'f': return Type::Boolean;
-        case 'l': return Type::Integer;
-        case 'u': return Type::Unsigned;
-        case 'd': return Type::Float;
-        case '"': return Type::String;
-        case '[': return Type::Array;
-        case '{': return Type::Object;
-        default: return Type::Null;
-        }
-    }
-    bool isNull() const { return type() == Type::Null; }
-    bool isBoolean() const { return type() == Type::Boolean; }
-    bool isString() const { return m_tape && tag() == '"'; }
-    bool isArray() const { return m_tape && tag() == '['; }
-    bool isObject() const { return m_tape && tag() == '{'; }
+    Type type() const { return m_type; }
+    bool isNull() const { return m_type == Type::Null; }
+    bool isBoolean() const { return m_type == Type::Boolean; }
+    bool isString() const { return m_type == Type::String; }
+    bool isArray() const { return m_type == Type::Array; }
+    bool isObject() const { return m_type == Type::Object; }
     // Integer or Unsigned: a number written without fraction or exponent that fits 64 bits.
-    bool isInteger() const { return m_tape && (tag() == 'l' || tag() == 'u'); }
-    bool isNumber() const { return m_tape && (tag() == 'l' || tag() == 'u' || tag() == 'd'); }
+    bool isInteger() const { return m_type == Type::Integer || m_type == Type::Unsigned; }
+    bool isNumber() const { return isInteger() || m_type == Type::Float; }
 
     // Each of these reads its own type only.
-    bool boolean() const { return tag() == 't'; }
-    qint64 int64() const { return qint64(next()); }
-    quint64 uint64() const { return next(); }
-    double float64() const
-    {
-        double d;
-        const quint64 bits = next();
-        std::memcpy(&d, &bits, sizeof d);
-        return d;
-    }
+    bool boolean() const { return m_type == Type::Boolean && m_data[0] != 0; }
+    qint64 int64() const { return qint64(m_data[0]); }
+    quint64 uint64() const { return m_data[0]; }
+    double float64() const { return std::bit_cast<double>(m_data[0]); }
     std::string_view string() const
     {
-        const quint8 *at = m_strings + payload();
-        quint32 length;
-        std::memcpy(&length, at, sizeof length);
-        return {reinterpret_cast<const char *>(at + sizeof length), length};
+        return m_type == Type::String ? std::bit_cast<std::string_view>(m_data) : std::string_view();
     }
     QString text() const
     {
@@ -82,8 +64,9 @@ public:
     // wrapping to a negative number.
     qint64 saturatedInt64() const
     {
-        return tag() == 'u' && next() > quint64(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max()
-                                                                                       : qint64(next());
+        return m_type == Type::Unsigned && m_data[0] > quint64(std::numeric_limits<qint64>::max())
+            ? std::numeric_limits<qint64>::max()
+            : qint64(m_data[0]);
     }
 
     // Elements of an array or members of an object.
@@ -103,33 +86,22 @@ public:
 
 private:
     friend class JsonDocument;
-    JsonValue(const std::uint64_t *tape, const quint8 *strings, quint32 index)
-        : m_tape(tape)
-        , m_strings(strings)
-        , m_index(index)
-    {
-    }
+    // Two words: a container's element or an iterator over it (as simdjson has them, which only
+    // json_document.cpp reads), a string's view, or a scalar in the first word.
+    using Words = std::array<std::uint64_t, 2>;
+    static_assert(sizeof(std::string_view) == sizeof(Words));
 
-    char tag() const { return char(m_tape[m_index] >> 56); }
-    quint64 payload() const { return m_tape[m_index] & 0x00FFFFFFFFFFFFFFull; }
-    quint64 next() const { return m_tape[m_index + 1]; }
-    // The index just past this value on the tape.
-    quint32 end() const
-    {
-        switch (tag()) {
-        case '[':
-        case '{': return quint32(m_tape[m_index]);
-        case 'l':
-        case 'u':
-        case 'd': return m_index + 2;
-        default: return m_index + 1;
-        }
-    }
-    JsonValue at(quint32 index) const { return {m_tape, m_strings, index}; }
+    // The value at an element's place.
+    Q_DECL_HIDDEN static JsonValue at(const Words &element); // within json_document.cpp only: inlined there
+    // The value an array iterator points at, and the step to the next element.
+    static JsonValue elementAt(const Words &iterator);
+    static void nextElement(Words &iterator);
+    // The member an object iterator points at (its key into *key), and the step to the next one.
+    static JsonValue memberAt(const Words &iterator, std::string_view *key);
+    static void nextMember(Words &iterator);
 
-    const std::uint64_t *m_tape = nullptr;
-    const quint8 *m_strings = nullptr;
-    quint32 m_index = 0;
+    Words m_data{};
+    Type m_type = Type::Null;
 };
 
 class JsonValue::Elements
@@ -143,33 +115,39 @@ public:
         using difference_type = std::ptrdiff_t;
         using pointer = void;
         using reference = JsonValue;
-        JsonValue operator*() const { return m_value; }
+        JsonValue operator*() const { return JsonValue::elementAt(m_at); }
         iterator &operator++()
         {
-            m_value.m_index = m_value.end();
+            JsonValue::nextElement(m_at);
+            ++m_index;
             return *this;
         }
-        bool operator==(const iterator &o) const { return m_value.m_index == o.m_value.m_index; }
+        // Iterators of one array compare by position.
+        bool operator==(const iterator &o) const { return m_index == o.m_index; }
 
     private:
         friend class Elements;
-        explicit iterator(JsonValue v)
-            : m_value(v)
+        iterator(const Words &at, qsizetype index)
+            : m_at(at)
+            , m_index(index)
         {
         }
-        JsonValue m_value;
+        Words m_at;
+        qsizetype m_index;
     };
-    iterator begin() const { return iterator(m_first); }
-    iterator end() const { return iterator(m_last); }
+    iterator begin() const { return {m_first, 0}; }
+    iterator end() const { return {m_first, m_count}; }
 
 private:
     friend class JsonValue;
-    Elements(JsonValue first, JsonValue last)
+    Elements() = default;
+    Elements(const Words &first, qsizetype count)
         : m_first(first)
-        , m_last(last)
+        , m_count(count)
     {
     }
-    JsonValue m_first, m_last;
+    Words m_first{};
+    qsizetype m_count = 0;
 };
 
 class JsonValue::Members
@@ -187,77 +165,45 @@ public:
         using difference_type = std::ptrdiff_t;
         using pointer = void;
         using reference = Member;
-        Member operator*() const { return {m_key.string(), m_key.at(m_key.m_index + 1)}; }
+        Member operator*() const
+        {
+            Member m;
+            m.value = JsonValue::memberAt(m_at, &m.key);
+            return m;
+        }
         iterator &operator++()
         {
-            m_key.m_index = m_key.at(m_key.m_index + 1).end();
+            JsonValue::nextMember(m_at);
+            ++m_index;
             return *this;
         }
-        bool operator==(const iterator &o) const { return m_key.m_index == o.m_key.m_index; }
+        // Iterators of one object compare by position.
+        bool operator==(const iterator &o) const { return m_index == o.m_index; }
 
     private:
         friend class Members;
-        explicit iterator(JsonValue key)
-            : m_key(key)
+        iterator(const Words &at, qsizetype index)
+            : m_at(at)
+            , m_index(index)
         {
         }
-        JsonValue m_key; // the member's key; its value follows on the tape
+        Words m_at;
+        qsizetype m_index;
     };
-    iterator begin() const { return iterator(m_first); }
-    iterator end() const { return iterator(m_last); }
+    iterator begin() const { return {m_first, 0}; }
+    iterator end() const { return {m_first, m_count}; }
 
 private:
     friend class JsonValue;
-    Members(JsonValue first, JsonValue last)
+    Members() = default;
+    Members(const Words &first, qsizetype count)
         : m_first(first)
-        , m_last(last)
+        , m_count(count)
     {
     }
-    JsonValue m_first, m_last;
+    Words m_first{};
+    qsizetype m_count = 0;
 };
-
-inline qsizetype JsonValue::size() const
-{
-    if (!isArray() && !isObject())
-        return 0;
-    // The tape keeps the count up to 2^24 - 1; beyond that the values are counted.
-    const quint32 count = quint32(m_tape[m_index] >> 32) & 0xFFFFFF;
-    if (count < 0xFFFFFF)
-        return qsizetype(count);
-    qsizetype n = 0;
-    if (isArray()) {
-        for (auto it = elements().begin(); it != elements().end(); ++it)
-            ++n;
-    } else {
-        for (auto it = members().begin(); it != members().end(); ++it)
-            ++n;
-    }
-    return n;
-}
-
-inline JsonValue::Elements JsonValue::elements() const
-{
-    if (!isArray())
-        return {JsonValue(), JsonValue()};
-    return {at(m_index + 1), at(end() - 1)};
-}
-
-inline JsonValue::Members JsonValue::members() const
-{
-    if (!isObject())
-        return {JsonValue(), JsonValue()};
-    return {at(m_index + 1), at(end() - 1)};
-}
-
-inline std::optional<JsonValue> JsonValue::find(std::string_view key) const
-{
-    std::optional<JsonValue> found;
-    for (const Members::Member m : members()) {
-        if (m.key == key)
-            found = m.value;
-    }
-    return found;
-}
 
 // Compact JSON text of a value, as jsonText writes it.
 inline QString jsonText(const JsonValue &value)
@@ -299,7 +245,7 @@ inline std::optional<QString> messageMember(const JsonValue &body)
     return failureMember(body, "message");
 }
 
-// A decoded document: owns the tape and strings its values point into; moving it keeps them valid.
+// A decoded document: owns what its values point into; moving it keeps them valid.
 class MIRELUNE_EXPORT JsonDocument
 {
 public:
@@ -328,8 +274,8 @@ private:
     // wideNumbers: let the ordered decoder read integers beyond 64 bits (once).
     static std::optional<JsonDocument> decode(std::string_view utf8, QString *error, int maxDepth, bool wideNumbers);
     struct Data;
-    std::unique_ptr<Data> m_data;
-    quint32 m_root = 1; // the root's place on the tape
+    std::unique_ptr<Data> m_data; // on the heap: values point into it, and it stays put when moved
+    JsonValue m_root;
 };
 
 inline QString jsonText(const JsonDocument &document)
