@@ -11,11 +11,10 @@ if(TARGET mirelune_app)
   target_link_libraries(answer_limits_bench PRIVATE mirelune_app)
 endif()
 
-# Bytes of a 10-event page to records, and of an article list page to summaries: the read path before beside today's.
+# Bytes of a 10-event page to records, and of an article list page to summaries, beside an older
+# build of the same benchmark (read_path/build-baseline.sh).
 if(TARGET mirelune_app)
-  add_executable(read_path_bench ${CMAKE_CURRENT_LIST_DIR}/read_path_bench.cpp ${CMAKE_CURRENT_LIST_DIR}/read_path/baseline.h
-                                 ${CMAKE_CURRENT_LIST_DIR}/read_path/articles_baseline.h)
-  target_include_directories(read_path_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+  add_executable(read_path_bench ${CMAKE_CURRENT_LIST_DIR}/read_path_bench.cpp)
   target_compile_definitions(read_path_bench PRIVATE MIRELUNE_READ_PATH_PAGE="${CMAKE_CURRENT_LIST_DIR}/read_path/events_page.json"
                                                      MIRELUNE_READ_PATH_ARTICLES="${CMAKE_CURRENT_LIST_DIR}/read_path/articles_page.json")
   target_link_libraries(read_path_bench PRIVATE mirelune_app)
