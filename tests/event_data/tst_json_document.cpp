@@ -43,7 +43,7 @@ private slots:
         };
         row("page", R"({"content":[{"id":1,"title":"妈妈的生日","customDataList":[{"dataKey":"礼物","dataOrder":1}]}],"hasNext":false})", true);
         row("zero", "0", true);
-        // The one kind that differs: the tape does not keep the sign of an integer zero, which the
+        // The one kind that differs: simdjson does not keep the sign of an integer zero, which the
         // ordered decoder stored as signed; both read as the integer 0.
         row("minus zero", "-0", true, false);
         row("minus zero float", "-0.0", true);
@@ -96,6 +96,10 @@ private slots:
         row("objects 64 deep", nested(64, R"({"a":)", "1", "}"), true);
         row("objects 64 deep, empty inside", nested(63, R"({"a":)", "{}", "}"), true);
         row("objects 65 deep, empty inside", nested(64, R"({"a":)", "{}", "}"), false);
+        // At the limit the depth is counted on every branch, not only the first.
+        row("a value 64 deep beside an empty array", nested(63, "[", "[],[1]", "]"), true);
+        row("an empty array 65 deep in a later branch", nested(63, "[", "[1],[[]]", "]"), false);
+        row("an empty object 65 deep in a later member", nested(63, R"({"a":)", R"({"b":1,"c":{}})", "}"), false);
         row("brackets inside strings do not nest", "[\"" + std::string(100, '[') + "\"]", true);
         row("very deep", nested(5000, "[", "", "]"), false);
         row("unclosed", "[1,2", false);
@@ -247,6 +251,11 @@ private slots:
         doc.reset();
         QCOMPARE(before.find("title")->text(), QStringLiteral("一段很长的标题，超过短字符串的长度"));
         QCOMPARE(moved.root().find("title")->text(), QStringLiteral("一段很长的标题，超过短字符串的长度"));
+        // A part of it handed on as the root of its own document, moved again.
+        JsonDocument part = std::move(moved).rootedAt(*before.find("title"));
+        const JsonDocument again = std::move(part);
+        QCOMPARE(again.root().text(), QStringLiteral("一段很长的标题，超过短字符串的长度"));
+        QVERIFY(JsonDocument().root().isNull());
     }
 
     // Readers given an ordered Json read it through the same decoder, at any depth.
