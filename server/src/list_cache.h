@@ -1,12 +1,19 @@
 #pragma once
-// Per-user caches of what list and month views read: the ordered ids of a list query, each event
-// rendered for one day, the occurrences of a month and the answer of a calendar day. Everything is kept per version of the
-// user's events, so a change (a new version) makes the old entries unreachable. Users are spread
-// over shards, each with its own lock, and a page takes the lock once for all its entries.
+// Per-user caches of what list and month views read: the ordered ids of a list query, the titles a
+// search scans, each event rendered for one day, the occurrences of a month and the answer of a
+// calendar day. Everything is kept per version of the user's events, so a change (a new version)
+// makes the old entries unreachable. A write of one event made by this process is noted with its
+// version, so that a rendered event or a month kept before it stays usable when that event is not
+// in it, or is patched; any other change (another instance's, the dispatcher's) leaves a gap in
+// those notes, and then everything older is recomputed. Users are spread over shards, each with
+// its own lock, and a page takes the lock once for all its entries.
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -18,11 +25,15 @@ struct MonthOccurrences {
     std::array<std::vector<int64_t>, 32> days;
 };
 
+struct TitleIndex; // store.h
+
+
 class ListCache {
 public:
     using Ids = std::shared_ptr<const std::vector<int64_t>>;
     using Text = std::shared_ptr<const std::string>;
     using Month = std::shared_ptr<const MonthOccurrences>;
+    using Titles = std::shared_ptr<const TitleIndex>;
 
     // This process's own version of a user's events (one instance on SQLite).
     uint64_t version(int64_t user) {
@@ -30,10 +41,21 @@ public:
         std::lock_guard lk(s.mu);
         return s.versions[user];
     }
+    // A change of any of the user's events.
     void invalidate(int64_t user) {
         Shard &s = shard(user);
         std::lock_guard lk(s.mu);
         ++s.versions[user];
+    }
+    // A change of one event (made, saved or deleted) by this process, committed as `storeVersion`
+    // (PostgreSQL's shared version; nullopt on SQLite, where this process keeps the version).
+    void changed(int64_t user, int64_t event, std::optional<uint64_t> storeVersion) {
+        Shard &s = shard(user);
+        std::lock_guard lk(s.mu);
+        const uint64_t v = ++s.versions[user];
+        auto &notes = s.notes[user];
+        notes[storeVersion.value_or(v)] = event;
+        while (notes.size() > kNotes) notes.erase(notes.begin());
     }
 
     Ids find(int64_t user, const std::string &key, uint64_t version) {
@@ -49,13 +71,26 @@ public:
         put(s.lists, {user, key}, {user, version, std::move(ids)}, 256);
     }
 
-    // Rendered entries for these ids (nullptr where none is kept), valid for one version and one day.
+    // Rendered entries for these ids (nullptr where none is kept), valid for one day and for the
+    // versions over which their event was not changed.
     std::vector<Text> findEvents(int64_t user, const std::vector<int64_t> &ids, uint64_t version, int today) {
         std::vector<Text> out(ids.size());
         Shard &s = shard(user);
         std::lock_guard lk(s.mu);
-        for (size_t i = 0; i < ids.size(); ++i)
-            if (auto r = fresh(s.events, {user, ids[i]}, version); r && r->today == today) out[i] = r->json;
+        std::map<uint64_t, std::optional<std::vector<int64_t>>> since; // per version kept: the events changed after it
+        for (size_t i = 0; i < ids.size(); ++i) {
+            auto it = s.events.find({user, ids[i]});
+            if (it == s.events.end() || it->second.owner != user || it->second.value.today != today) continue;
+            Entry<Rendered> &e = it->second;
+            if (e.version != version) {
+                auto at = since.find(e.version);
+                if (at == since.end()) at = since.emplace(e.version, changesBetween(s, user, e.version, version)).first;
+                const auto &changed = at->second;
+                if (!changed || std::find(changed->begin(), changed->end(), ids[i]) != changed->end()) continue;
+                e.version = version;
+            }
+            out[i] = e.value.json;
+        }
         return out;
     }
     void storeEvent(int64_t user, int64_t id, uint64_t version, int today, Text json) {
@@ -64,16 +99,52 @@ public:
         put(s.events, {user, id}, {user, version, Rendered{today, std::move(json)}}, 20000);
     }
 
-    Month findMonth(int64_t user, const std::string &key, uint64_t version) {
+    // The month at this version; or one kept before it, with the events changed since (`changed` is
+    // then not empty, and the caller patches those events' days); nullptr when neither is known.
+    Month findMonth(int64_t user, const std::string &key, uint64_t version, std::vector<int64_t> &changed) {
+        changed.clear();
         Shard &s = shard(user);
         std::lock_guard lk(s.mu);
-        auto hit = fresh(s.months, {user, key}, version);
-        return hit ? *hit : nullptr;
+        auto it = s.months.find({user, key});
+        if (it == s.months.end() || it->second.owner != user) return nullptr;
+        if (it->second.version == version) return it->second.value;
+        auto ids = changesBetween(s, user, it->second.version, version);
+        if (!ids) return nullptr;
+        if (ids->empty()) {
+            it->second.version = version;
+            return it->second.value;
+        }
+        changed = std::move(*ids);
+        return it->second.value;
     }
     void storeMonth(int64_t user, const std::string &key, uint64_t version, Month m) {
         Shard &s = shard(user);
         std::lock_guard lk(s.mu);
         put(s.months, {user, key}, {user, version, std::move(m)}, 256);
+    }
+
+    // The user's titles in list order, valid for one version and one day.
+    Titles findTitles(int64_t user, uint64_t version, int today) {
+        Shard &s = shard(user);
+        std::lock_guard lk(s.mu);
+        auto r = fresh(s.titles, {user, 0}, version);
+        return r && r->today == today ? r->titles : nullptr;
+    }
+    // Kept within a budget of bytes per shard; a list above it is used once and not kept.
+    void storeTitles(int64_t user, uint64_t version, int today, Titles t, size_t bytes) {
+        if (bytes > kTitleBytes) return;
+        Shard &s = shard(user);
+        std::lock_guard lk(s.mu);
+        if (auto old = s.titles.find({user, 0}); old != s.titles.end()) {
+            s.titleBytes -= old->second.value.bytes;
+            s.titles.erase(old);
+        }
+        if (s.titleBytes + bytes > kTitleBytes) {
+            s.titles.clear();
+            s.titleBytes = 0;
+        }
+        s.titles.emplace(Key<int64_t>{user, 0}, Entry<KeptTitles>{user, version, KeptTitles{today, std::move(t), bytes}});
+        s.titleBytes += bytes;
     }
 
     // A rendered answer (a calendar day), valid for one version and one day.
@@ -123,14 +194,41 @@ private:
         int today;
         Text json;
     };
+    struct KeptTitles {
+        int today;
+        Titles titles;
+        size_t bytes;
+    };
+    static constexpr size_t kNotes = 64;
+    static constexpr size_t kTitleBytes = size_t(8) << 20;
     struct Shard {
         std::mutex mu;
         std::unordered_map<int64_t, uint64_t> versions;
+        // Per user: version -> the one event whose change made it, for the latest changes.
+        std::unordered_map<int64_t, std::map<uint64_t, int64_t>> notes;
         Map<std::string, Ids> lists;
         Map<int64_t, Rendered> events;
         Map<std::string, Month> months;
         Map<std::string, Rendered> answers;
+        Map<int64_t, KeptTitles> titles;
+        size_t titleBytes = 0;
     };
+
+    // The events changed after version `from` up to `to`, when a note is kept for every version
+    // between; nullopt when one is missing (a change not made here, or notes already dropped).
+    static std::optional<std::vector<int64_t>> changesBetween(Shard &s, int64_t user, uint64_t from, uint64_t to) {
+        if (from > to || to - from > kNotes) return std::nullopt;
+        std::vector<int64_t> ids;
+        if (from == to) return ids;
+        auto n = s.notes.find(user);
+        if (n == s.notes.end()) return std::nullopt;
+        for (uint64_t v = from + 1; v <= to; ++v) {
+            auto it = n->second.find(v);
+            if (it == n->second.end()) return std::nullopt;
+            ids.push_back(it->second);
+        }
+        return ids;
+    }
     Shard &shard(int64_t user) { return shards_[uint64_t(user) % shards_.size()]; }
 
     std::array<Shard, 16> shards_;

@@ -49,6 +49,7 @@ struct EventRoutes {
         if (req.has_param("category") && !req.get_param_value("category").empty())
             filter.category = intParam(req, "category", std::nullopt, 0, 1000);
         filter.search = req.get_param_value("search");
+        if (!validUtf8(filter.search)) throw HttpError(400, "参数无效: search");
         if (utf8Length(filter.search) > 100) throw HttpError(400, "搜索内容过长");
         const int todayJd = ctx.today();
         EventStore events(*c);
@@ -61,7 +62,18 @@ struct EventRoutes {
         const uint64_t version = ctx.app.dataVersion(*c, u.id);
         ListCache::Ids all = cache.find(u.id, key, version);
         if (!all) {
-            all = std::make_shared<const std::vector<int64_t>>(events.listIds(u.id, filter));
+            if (filter.search.empty()) {
+                all = std::make_shared<const std::vector<int64_t>>(events.listIds(u.id, filter));
+            } else {
+                // Every search of the user scans the same titles, read once per version.
+                ListCache::Titles titles = cache.findTitles(u.id, version, todayJd);
+                if (!titles) {
+                    auto read = std::make_shared<const TitleIndex>(events.titles(u.id));
+                    cache.storeTitles(u.id, version, todayJd, read, read->bytes());
+                    titles = read;
+                }
+                all = std::make_shared<const std::vector<int64_t>>(titles->match(filter));
+            }
             cache.store(u.id, key, version, all);
         }
         const int64_t total = int64_t(all->size());
@@ -111,23 +123,39 @@ struct EventRoutes {
     }
 
     // Which of the user's events fall on which day of a month; computed from the events that can
-    // (by month, or by a repetition shorter than a year), kept per version of the user's events.
-    // `rows`, when given, receives the candidates read when the month is computed.
+    // (by month, or by a repetition shorter than a year), kept per version of the user's events. A
+    // month kept before this process changed some events is patched: only those are read again.
+    // `rows`, when given, receives the events read.
     ListCache::Month month(Connection &c, int64_t userId, int year, int month, bool daily, uint64_t version,
                            std::vector<EventRow> *rows = nullptr) {
         auto &cache = ctx.app.listCache();
         const std::string key = "m|" + std::to_string(year) + "|" + std::to_string(month) + (daily ? "|d" : "|-");
-        if (auto m = cache.findMonth(userId, key, version)) return m;
+        std::vector<int64_t> changed;
+        ListCache::Month kept = cache.findMonth(userId, key, version, changed);
+        if (kept && changed.empty()) return kept;
         const int first = cal::jdFromCivil(year, month, 1);
         const int last = first + cal::daysInMonth(year, month) - 1;
         auto out = std::make_shared<MonthOccurrences>();
-        auto candidates = EventStore(c).monthCandidates(userId, daily, month, lunarMonthsWithin(first, last));
-        for (const auto &e : candidates) {
+        std::vector<EventRow> read;
+        EventStore store(c);
+        if (kept) {
+            *out = *kept;
+            std::sort(changed.begin(), changed.end());
+            changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+            for (auto &d : out->days)
+                std::erase_if(d, [&](int64_t id) { return std::binary_search(changed.begin(), changed.end(), id); });
+            for (int64_t id : changed)
+                if (auto e = store.find(id, userId); e && (daily || !isDaily(e->rule().repeat, e->interval)))
+                    read.push_back(std::move(*e));
+        } else {
+            read = store.monthCandidates(userId, daily, month, lunarMonthsWithin(first, last));
+        }
+        for (const auto &e : read) {
             const auto rule = e.rule();
             for (auto o = cal::nextOccurrence(rule, first); o && *o <= last; o = cal::nextOccurrence(rule, *o + 1))
                 out->days[size_t(*o - first + 1)].push_back(e.id);
         }
-        if (rows) *rows = std::move(candidates);
+        if (rows) *rows = std::move(read);
         for (auto &d : out->days) std::sort(d.begin(), d.end());
         cache.storeMonth(userId, key, version, out);
         return out;
@@ -153,7 +181,7 @@ struct EventRoutes {
         EventStore events(*c);
         auto id = events.create(u.id, in, ctx.now(), kMaxEventsPerUser);
         if (!id) throw HttpError(400, "事件数量已达上限");
-        ctx.app.listCache().invalidate(u.id);
+        ctx.app.listCache().changed(u.id, *id, events.writtenVersion());
         reply(res, 200, rendered(events, *id, u.id));
     }
 
@@ -164,15 +192,17 @@ struct EventRoutes {
         EventStore events(*c);
         const int64_t id = pathId(req);
         if (!events.update(id, u.id, in, ctx.now())) throw HttpError(404, "事件不存在");
-        ctx.app.listCache().invalidate(u.id);
+        ctx.app.listCache().changed(u.id, id, events.writtenVersion());
         reply(res, 200, rendered(events, id, u.id));
     }
 
     void deleteEvent(const httplib::Request &req, httplib::Response &res) {
         auto c = ctx.app.db().acquire();
         Account u = ctx.requireUser(req, *c);
-        if (!EventStore(*c).remove(pathId(req), u.id)) throw HttpError(404, "事件不存在");
-        ctx.app.listCache().invalidate(u.id);
+        EventStore events(*c);
+        const int64_t id = pathId(req);
+        if (!events.remove(id, u.id)) throw HttpError(404, "事件不存在");
+        ctx.app.listCache().changed(u.id, id, events.writtenVersion());
         replyMessage(res, 200, "删除成功");
     }
 

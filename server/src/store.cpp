@@ -1,6 +1,7 @@
 #include "store.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 
 namespace mirelune {
@@ -231,26 +232,61 @@ bool EventStore::remove(int64_t id, int64_t userId) {
 }
 
 std::vector<int64_t> EventStore::listIds(int64_t userId, const ListFilter &f) {
+    if (!f.search.empty()) return titles(userId).match(f);
     std::string sql = "SELECT id FROM events WHERE user_id=?";
     if (!f.daily) sql += " AND is_daily=0";
     if (f.category) sql += " AND category=?";
-    std::string pattern;
-    if (!f.search.empty()) {
-        sql += " AND title LIKE ? ESCAPE '\\'";
-        pattern = "%";
-        for (char ch : f.search) {
-            if (ch == '%' || ch == '_' || ch == '\\') pattern += '\\';
-            pattern += ch;
-        }
-        pattern += "%";
-    }
     auto s = c_.prepare(sql + " ORDER BY sort_key, id");
     s.bind(userId);
     if (f.category) s.bind(*f.category);
-    if (!f.search.empty()) s.bind(pattern);
     std::vector<int64_t> ids;
     while (s.step()) ids.push_back(s.i64(0));
     return ids;
+}
+
+TitleIndex EventStore::titles(int64_t userId) {
+    // Read from the list's index (events_list_title), not from the rows.
+    auto s = c_.prepare("SELECT id, category, is_daily, title FROM events WHERE user_id=? ORDER BY sort_key, id");
+    s.bind(userId);
+    TitleIndex t;
+    while (s.step()) {
+        t.ids.push_back(s.i64(0));
+        t.categories.push_back(s.i64(1));
+        t.daily.push_back(uint8_t(s.i32(2) != 0));
+        t.text += lowerAscii(s.text(3));
+        t.ends.push_back(uint32_t(t.text.size()));
+    }
+    return t;
+}
+
+std::string lowerAscii(std::string s) {
+    for (char &ch : s)
+        if (ch >= 'A' && ch <= 'Z') ch = char(ch - 'A' + 'a');
+    return s;
+}
+
+std::vector<int64_t> TitleIndex::match(const ListFilter &f) const {
+    const std::string needle = lowerAscii(f.search);
+    std::vector<int64_t> out;
+    if (needle.empty()) return out;
+    // Titles are valid UTF-8 and so is the search (checked where it arrives): a byte match is a
+    // match of whole characters. One scan over all titles; a match across two titles is none.
+    const char *base = text.data();
+    size_t from = 0;
+    while (from + needle.size() <= text.size()) {
+        auto hit = static_cast<const char *>(memmem(base + from, text.size() - from, needle.data(), needle.size()));
+        if (!hit) break;
+        const size_t at = size_t(hit - base);
+        const size_t i = size_t(std::upper_bound(ends.begin(), ends.end(), uint32_t(at)) - ends.begin());
+        if (at + needle.size() <= ends[i] && (f.daily || !daily[i]) && (!f.category || categories[i] == *f.category))
+            out.push_back(ids[i]);
+        from = ends[i];
+    }
+    return out;
+}
+
+size_t TitleIndex::bytes() const {
+    return text.size() + ids.size() * (sizeof(int64_t) * 2 + sizeof(uint8_t) + sizeof(uint32_t)) + sizeof(*this);
 }
 
 bool EventStore::refreshSortKeys(int64_t userId, int todayJd) {
@@ -302,9 +338,11 @@ int64_t EventStore::dataVersion(int64_t userId) {
 
 void EventStore::bumpVersion(int64_t userId) {
     if (!c_.postgres()) return;
-    c_.prepare("INSERT INTO data_versions(user_id, version) VALUES(?, 1) "
-               "ON CONFLICT(user_id) DO UPDATE SET version=data_versions.version+1")
-        .bind(userId).exec();
+    auto s = c_.prepare("INSERT INTO data_versions(user_id, version) VALUES(?, 1) "
+                        "ON CONFLICT(user_id) DO UPDATE SET version=data_versions.version+1 RETURNING version");
+    s.bind(userId);
+    written_ = s.step() ? std::optional<uint64_t>(uint64_t(s.i64(0))) : std::nullopt;
+    s.exec();
 }
 
 } // namespace mirelune

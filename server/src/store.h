@@ -84,6 +84,22 @@ struct ListFilter {
     std::string search; // part of the title, taken literally
 };
 
+// The titles of a user's events in list order, lowered for ASCII, for search to scan in memory.
+struct TitleIndex {
+    std::vector<int64_t> ids;
+    std::vector<int64_t> categories;
+    std::vector<uint8_t> daily;
+    std::vector<uint32_t> ends; // where each title ends in `text`
+    std::string text;           // the titles one after the other
+
+    // Ids of the titles that contain `search` (taken literally, ASCII without regard to case) and
+    // pass the other filters, in list order.
+    std::vector<int64_t> match(const ListFilter &f) const;
+    size_t bytes() const;
+};
+
+std::string lowerAscii(std::string s);
+
 class EventStore {
 public:
     explicit EventStore(Connection &c) : c_(c) {}
@@ -102,8 +118,9 @@ public:
     bool update(int64_t id, int64_t userId, const EventInput &in, int64_t now);
     bool remove(int64_t id, int64_t userId);
 
-    // Ids in list order (next date, then id).
+    // Ids in list order (next date, then id); the search filter is TitleIndex's.
     std::vector<int64_t> listIds(int64_t userId, const ListFilter &f);
+    TitleIndex titles(int64_t userId);
     // Recomputes list positions that went stale when their next date passed; true when any changed.
     bool refreshSortKeys(int64_t userId, int todayJd);
     // The events of the user that may fall in a solar month: those of that month, the lunar ones of
@@ -117,12 +134,15 @@ public:
     // SQLite keeps the version in memory.)
     int64_t dataVersion(int64_t userId);
     void bumpVersion(int64_t userId);
+    // The version the last write of this store made (PostgreSQL), once it is committed.
+    std::optional<uint64_t> writtenVersion() const { return written_; }
 
 private:
     void writeReminders(const EventRow &e, const std::vector<ReminderInput> &rs, int64_t now);
     void insertCustom(int64_t eventId, const CustomInput &ci);
 
     Connection &c_;
+    std::optional<uint64_t> written_;
 };
 
 // For the demo seed, inside its transaction.
