@@ -77,16 +77,14 @@ public:
         std::vector<Text> out(ids.size());
         Shard &s = shard(user);
         std::lock_guard lk(s.mu);
-        std::map<uint64_t, std::optional<std::vector<int64_t>>> since; // per version kept: the events changed after it
+        std::optional<Changes> changes;
         for (size_t i = 0; i < ids.size(); ++i) {
             auto it = s.events.find({user, ids[i]});
             if (it == s.events.end() || it->second.owner != user || it->second.value.today != today) continue;
             Entry<Rendered> &e = it->second;
             if (e.version != version) {
-                auto at = since.find(e.version);
-                if (at == since.end()) at = since.emplace(e.version, changesBetween(s, user, e.version, version)).first;
-                const auto &changed = at->second;
-                if (!changed || std::find(changed->begin(), changed->end(), ids[i]) != changed->end()) continue;
+                if (!changes) changes = recentChanges(s, user, version);
+                if (!changes->unchangedSince(ids[i], e.version)) continue;
                 e.version = version;
             }
             out[i] = e.value.json;
@@ -107,14 +105,13 @@ public:
         std::lock_guard lk(s.mu);
         auto it = s.months.find({user, key});
         if (it == s.months.end() || it->second.owner != user) return nullptr;
-        if (it->second.version == version) return it->second.value;
-        auto ids = changesBetween(s, user, it->second.version, version);
-        if (!ids) return nullptr;
-        if (ids->empty()) {
-            it->second.version = version;
-            return it->second.value;
-        }
-        changed = std::move(*ids);
+        const uint64_t kept = it->second.version;
+        if (kept == version) return it->second.value;
+        const Changes changes = recentChanges(s, user, version);
+        if (kept < changes.from || kept > version) return nullptr;
+        for (const auto &[event, at] : changes.latest)
+            if (at > kept) changed.push_back(event);
+        if (changed.empty()) it->second.version = version;
         return it->second.value;
     }
     void storeMonth(int64_t user, const std::string &key, uint64_t version, Month m) {
@@ -214,21 +211,34 @@ private:
         size_t titleBytes = 0;
     };
 
-    // The events changed after version `from` up to `to`, when a note is kept for every version
-    // between; nullopt when one is missing (a change not made here, or notes already dropped).
-    static std::optional<std::vector<int64_t>> changesBetween(Shard &s, int64_t user, uint64_t from, uint64_t to) {
-        if (from > to || to - from > kNotes) return std::nullopt;
-        std::vector<int64_t> ids;
-        if (from == to) return ids;
-        auto n = s.notes.find(user);
-        if (n == s.notes.end()) return std::nullopt;
-        for (uint64_t v = from + 1; v <= to; ++v) {
-            auto it = n->second.find(v);
-            if (it == n->second.end()) return std::nullopt;
-            ids.push_back(it->second);
+    // The changes noted up to `version`, back to the first version without a note (a change not
+    // made here, or notes already dropped): each event's latest.
+    struct Changes {
+        uint64_t from; // every version after it and up to `version` is noted
+        std::vector<std::pair<int64_t, uint64_t>> latest;
+
+        // Whether an entry kept at version `kept` still holds for this event.
+        bool unchangedSince(int64_t event, uint64_t kept) const {
+            if (kept < from) return false;
+            for (const auto &[e, at] : latest)
+                if (e == event) return at <= kept;
+            return true;
         }
-        return ids;
+    };
+    static Changes recentChanges(Shard &s, int64_t user, uint64_t version) {
+        Changes c{version, {}};
+        auto n = s.notes.find(user);
+        if (n == s.notes.end()) return c;
+        for (auto it = n->second.find(version); it != n->second.end() && it->first == c.from && c.from > 0;) {
+            if (std::none_of(c.latest.begin(), c.latest.end(), [&](const auto &l) { return l.first == it->second; }))
+                c.latest.emplace_back(it->second, it->first);
+            --c.from;
+            if (it == n->second.begin()) break;
+            --it;
+        }
+        return c;
     }
+
     Shard &shard(int64_t user) { return shards_[uint64_t(user) % shards_.size()]; }
 
     std::array<Shard, 16> shards_;

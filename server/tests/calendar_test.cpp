@@ -184,3 +184,109 @@ TEST(Calendar, MonthViewFindsEveryOccurrence) {
             }
         }
 }
+
+// Months and days already asked for are patched, not recomputed, after a write made here: after
+// every kind of write (and two in a row) each day of two months, with and without daily events,
+// shows what the rules of the events now stored give, and so does the list.
+TEST(Calendar, MonthsFollowEachWrite) {
+    struct Op {
+        enum { Create, Update, Delete } kind;
+        std::string title;
+        Json event; // create, update
+    };
+    struct Step {
+        const char *name;
+        std::vector<Op> ops;
+    };
+    const std::vector<Json> initial = {
+        solarEvent("每天吃药", 2030, 9, 1, "DAILY"),       solarEvent("复诊", 2030, 9, 12),
+        solarEvent("周会", 2030, 9, 2, "WEEKLY"),          solarEvent("还款", 2030, 1, 20, "MONTHLY"),
+        lunarEvent("中秋", 2030, 8, 15, "YEARLY"),         solarEvent("每三天", 2030, 9, 1, "DAILY", 3),
+        solarEvent("国庆", 2030, 10, 1, "YEARLY"),
+    };
+    const std::vector<Step> steps = {
+        {"daily becomes weekly", {{Op::Update, "每天吃药", solarEvent("每周吃药", 2030, 9, 3, "WEEKLY")}}},
+        {"one-off moves to the next month", {{Op::Update, "复诊", solarEvent("复诊", 2030, 10, 3)}}},
+        {"rename keeps the days", {{Op::Update, "国庆", solarEvent("国庆节", 2030, 10, 1, "YEARLY")}}},
+        {"monthly deleted", {{Op::Delete, "还款", {}}}},
+        {"daily created", {{Op::Create, "", solarEvent("每天散步", 2030, 9, 20, "DAILY")}}},
+        {"weekly becomes daily", {{Op::Update, "周会", solarEvent("每天站会", 2030, 9, 25, "DAILY")}}},
+        {"two writes before the next answer",
+         {{Op::Update, "中秋", lunarEvent("中秋团圆", 2030, 8, 16, "YEARLY")}, {Op::Delete, "每三天", {}}}},
+        {"deleted and made again", {{Op::Delete, "复诊", {}}, {Op::Create, "", solarEvent("复诊", 2030, 9, 30)}}},
+    };
+    const auto ruleOf = [](const Json &e) {
+        cal::DateRule rule;
+        rule.lunar = e["lunarMonth"].is_number();
+        rule.year = e[rule.lunar ? "lunarYear" : "solarYear"].get<int>();
+        rule.month = e[rule.lunar ? "lunarMonth" : "solarMonth"].get<int>();
+        rule.day = e[rule.lunar ? "lunarDay" : "solarDay"].get<int>();
+        rule.repeat = *cal::parseRepeat(e["repeatType"].get<std::string>());
+        rule.interval = e["repeatInterval"].get<int>();
+        return rule;
+    };
+    TestServer s;
+    const std::string token = s.signUp("13822220004");
+    std::map<int64_t, Json> stored; // by id, the order of a day's answer
+    const auto idOf = [&](const std::string &title) {
+        for (const auto &[id, e] : stored)
+            if (e["title"] == title) return id;
+        ADD_FAILURE() << "no event " << title;
+        return int64_t(0);
+    };
+    const auto check = [&] {
+        for (int m : {9, 10})
+            for (bool daily : {true, false}) {
+                SCOPED_TRACE(std::to_string(m) + (daily ? " with daily" : " without daily"));
+                const int first = cal::jdFromCivil(2030, m, 1), n = cal::daysInMonth(2030, m);
+                std::map<int, std::vector<std::string>> expected;
+                for (const auto &[id, e] : stored) {
+                    const auto rule = ruleOf(e);
+                    if (!daily && rule.repeat == cal::Repeat::Daily && rule.interval <= 1) continue;
+                    for (auto o = cal::nextOccurrence(rule, first); o && *o < first + n; o = cal::nextOccurrence(rule, *o + 1))
+                        expected[*o - first + 1].push_back(e["title"]);
+                }
+                std::vector<int> expectedDays;
+                for (const auto &[d, _] : expected) expectedDays.push_back(d);
+                EXPECT_EQ(days(s, token, 2030, m, daily), expectedDays);
+                for (int d = 1; d <= n; ++d) {
+                    auto r = s.get("/api/event/calendar/events?year=2030&month=" + std::to_string(m) + "&day=" +
+                                       std::to_string(d) + "&showDailyData=" + (daily ? "true" : "false"),
+                                   token);
+                    std::vector<std::string> got;
+                    for (const auto &e : r.json) got.push_back(e["title"]);
+                    EXPECT_EQ(got, expected[d]) << "day " << d;
+                }
+            }
+        std::set<std::string> listed, want;
+        const auto list = s.get("/api/event/getActive/page?page=0&size=100&showDailyData=true", token);
+        for (const auto &e : list.json["content"]) listed.insert(e["title"].get<std::string>());
+        for (const auto &[id, e] : stored) want.insert(e["title"].get<std::string>());
+        EXPECT_EQ(listed, want);
+    };
+    for (const auto &e : initial) {
+        auto r = s.post("/api/event/create", e, token);
+        ASSERT_EQ(r.status, 200) << r.body;
+        stored[r.json["id"].get<int64_t>()] = e;
+    }
+    check();
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        for (const auto &op : step.ops) {
+            if (op.kind == Op::Create) {
+                auto r = s.post("/api/event/create", op.event, token);
+                ASSERT_EQ(r.status, 200) << r.body;
+                stored[r.json["id"].get<int64_t>()] = op.event;
+            } else if (op.kind == Op::Update) {
+                const int64_t id = idOf(op.title);
+                ASSERT_EQ(s.put("/api/event/update/" + std::to_string(id), op.event, token).status, 200);
+                stored[id] = op.event;
+            } else {
+                const int64_t id = idOf(op.title);
+                ASSERT_EQ(s.del("/api/event/delete/" + std::to_string(id), token).status, 200);
+                stored.erase(id);
+            }
+        }
+        check();
+    }
+}

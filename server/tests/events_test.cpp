@@ -9,6 +9,7 @@
 
 #include <barrier>
 #include <future>
+#include <map>
 #include <thread>
 
 using namespace mirelune;
@@ -212,7 +213,7 @@ TEST(Events, SearchIsLiteralSubstring) {
     const std::vector<std::string> titles = {
         "Mom's Birthday", "MOM 体检", "mom_birthday", "50% off 购物", "50 percent", "\"引号\" 会议", "a\\b 路径",
         "周末爬山 🏔️", "🎂 生日快乐", "项目周报 Weekly", "weekly 周会", "下划线_事件", "百分号%事件", "单引号'事件",
-        "中秋节 团圆", "中秋", "秋天",
+        "中秋节 团圆", "中秋", "秋天", "Éclair 甜点", "éclair 下午茶", "ＡＢＣ 全角", "ａｂｃ 全角小写",
     };
     for (const auto &t : titles)
         ASSERT_EQ(s.post("/api/event/create", solarEvent(t, 2030, 5, 1), token).status, 200) << t;
@@ -229,6 +230,11 @@ TEST(Events, SearchIsLiteralSubstring) {
         {"two Chinese", "中秋"},       {"five Chinese", "中秋节 团"}, {"five ASCII", "birth"},
         {"emoji", "🎂"},              {"emoji with text", "山 🏔"},  {"space", " "},
         {"absent", "不存在的"},         {"longer than a title", "中秋节 团圆 晚会"},
+        {"two ASCII", "mo"},          {"one upper-case ASCII", "W"}, {"two upper-case ASCII", "BI"},
+        {"five upper-case ASCII", "BIRTH"}, {"two Chinese across words", "节 "},
+        {"accented small letter keeps its case", "é"}, {"accented capital keeps its case", "ÉCLAIR"},
+        {"full-width small letters keep their case", "ａｂ"}, {"full-width capital", "Ａ"},
+        {"ASCII letters beside accented ones", "CLAIR"},
     };
     for (const auto &[name, q] : queries) {
         SCOPED_TRACE(name);
@@ -248,6 +254,78 @@ TEST(Events, SearchIsLiteralSubstring) {
         std::sort(got.begin(), got.end());
         std::sort(want.begin(), want.end());
         EXPECT_EQ(got, want);
+    }
+}
+
+// Search answers are kept per version of the user's events: every kind of write shows in the next
+// search, with and without a category, for queries of one, two and five characters.
+TEST(Events, SearchFollowsWrites) {
+    TestServer s;
+    const std::string token = s.signUp("13811110010");
+    struct Step {
+        const char *name;
+        std::string method, title; // "POST": create `next`; "PUT": `title` becomes `next`; "DELETE"
+        std::string next;
+        int category = 1;
+    };
+    const std::vector<Step> steps = {
+        {"created", "POST", "", "妈妈生日 Birthday"},
+        {"another created", "POST", "", "爸爸生日", 2},
+        {"renamed away", "PUT", "妈妈生日 Birthday", "结婚纪念日"},
+        {"renamed into", "PUT", "结婚纪念日", "奶奶生日 BIRTHDAY party", 2},
+        {"category moved", "PUT", "爸爸生日", "爸爸生日", 3},
+        {"deleted", "DELETE", "奶奶生日 BIRTHDAY party", ""},
+    };
+    const std::vector<std::string> queries = {"生", "生日", "生日 bi", "b", "BI", "birth", "纪念"};
+    std::map<int64_t, std::pair<std::string, int>> stored;
+    const auto idOf = [&](const std::string &title) {
+        for (const auto &[id, e] : stored)
+            if (e.first == title) return id;
+        ADD_FAILURE() << "no event " << title;
+        return int64_t(0);
+    };
+    const auto lowerAscii = [](std::string v) {
+        for (char &ch : v)
+            if (ch >= 'A' && ch <= 'Z') ch = char(ch - 'A' + 'a');
+        return v;
+    };
+    const auto check = [&] {
+        for (const auto &q : queries)
+            for (const std::string category : {"", "2"}) {
+                SCOPED_TRACE(q + " in category " + category);
+                std::vector<std::string> want, got;
+                for (const auto &[id, e] : stored)
+                    if (lowerAscii(e.first).find(lowerAscii(q)) != std::string::npos &&
+                        (category.empty() || std::to_string(e.second) == category))
+                        want.push_back(e.first);
+                httplib::Params p{{"page", "0"}, {"size", "100"}, {"search", q}};
+                if (!category.empty()) p.emplace("category", category);
+                auto r = s.get(httplib::append_query_params("/api/event/getActive/page", p), token);
+                ASSERT_EQ(r.status, 200) << r.body;
+                for (const auto &e : r.json["content"]) got.push_back(e["title"]);
+                std::sort(got.begin(), got.end());
+                std::sort(want.begin(), want.end());
+                EXPECT_EQ(got, want);
+            }
+    };
+    check();
+    for (const auto &st : steps) {
+        SCOPED_TRACE(st.name);
+        if (st.method == "POST") {
+            auto r = s.post("/api/event/create", solarEvent(st.next, 2030, 5, 1, "NONE", 0, st.category), token);
+            ASSERT_EQ(r.status, 200) << r.body;
+            stored[r.json["id"].get<int64_t>()] = {st.next, st.category};
+        } else if (st.method == "PUT") {
+            const int64_t id = idOf(st.title);
+            ASSERT_EQ(s.put("/api/event/update/" + std::to_string(id),
+                            solarEvent(st.next, 2030, 5, 1, "NONE", 0, st.category), token).status, 200);
+            stored[id] = {st.next, st.category};
+        } else {
+            const int64_t id = idOf(st.title);
+            ASSERT_EQ(s.del("/api/event/delete/" + std::to_string(id), token).status, 200);
+            stored.erase(id);
+        }
+        check();
     }
 }
 
