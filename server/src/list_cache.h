@@ -27,7 +27,6 @@ struct MonthOccurrences {
 
 struct TitleIndex; // store.h
 
-
 class ListCache {
 public:
     using Ids = std::shared_ptr<const std::vector<int64_t>>;

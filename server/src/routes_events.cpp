@@ -113,13 +113,19 @@ struct EventRoutes {
                 eventJson(missing[k], details[k], todayJd).dump(-1, ' ', false, Json::error_handler_t::replace));
             cache.storeEvent(userId, ids[at[k]], version, todayJd, found[at[k]]);
         }
-        std::string out = "[";
+        size_t size = 2;
+        for (const auto &json : found)
+            if (json) size += json->size() + 1;
+        std::string out;
+        out.reserve(size);
+        out += "[";
         for (const auto &json : found) {
             if (!json) continue;
             if (out.size() > 1) out += ",";
             out += *json;
         }
-        return out + "]";
+        out += "]";
+        return out;
     }
 
     // Which of the user's events fall on which day of a month; computed from the events that can
@@ -161,6 +167,15 @@ struct EventRoutes {
         return out;
     }
 
+    // One event was written: the caches keep what it did not touch. On PostgreSQL the change is
+    // known by the version it committed; without that, everything of the user is recomputed.
+    void changed(Connection &c, int64_t userId, int64_t eventId, const EventStore &events) {
+        auto &cache = ctx.app.listCache();
+        if (!c.postgres()) cache.changed(userId, eventId, std::nullopt);
+        else if (auto v = events.writtenVersion()) cache.changed(userId, eventId, *v);
+        else cache.invalidate(userId);
+    }
+
     Json rendered(EventStore &events, int64_t id, int64_t userId) {
         auto e = events.find(id, userId);
         if (!e) throw HttpError(404, "事件不存在");
@@ -181,7 +196,7 @@ struct EventRoutes {
         EventStore events(*c);
         auto id = events.create(u.id, in, ctx.now(), kMaxEventsPerUser);
         if (!id) throw HttpError(400, "事件数量已达上限");
-        ctx.app.listCache().changed(u.id, *id, events.writtenVersion());
+        changed(*c, u.id, *id, events);
         reply(res, 200, rendered(events, *id, u.id));
     }
 
@@ -192,7 +207,7 @@ struct EventRoutes {
         EventStore events(*c);
         const int64_t id = pathId(req);
         if (!events.update(id, u.id, in, ctx.now())) throw HttpError(404, "事件不存在");
-        ctx.app.listCache().changed(u.id, id, events.writtenVersion());
+        changed(*c, u.id, id, events);
         reply(res, 200, rendered(events, id, u.id));
     }
 
@@ -202,7 +217,7 @@ struct EventRoutes {
         EventStore events(*c);
         const int64_t id = pathId(req);
         if (!events.remove(id, u.id)) throw HttpError(404, "事件不存在");
-        ctx.app.listCache().changed(u.id, id, events.writtenVersion());
+        changed(*c, u.id, id, events);
         replyMessage(res, 200, "删除成功");
     }
 
