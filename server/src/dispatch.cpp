@@ -132,7 +132,8 @@ DispatchStats App::dispatchDue() {
         ptrdiff_t sends = 0;
         for (Fired &f : fired) {
             const DueReminder &d = *f.reminder;
-            notices.push_back(Notice{d.phone, d.email_.value_or(""), d.event.title, noticeText(d.event, d.days)});
+            notices.push_back(Notice{d.phone, d.email_.value_or(""), d.event.title, noticeText(d.event, d.days),
+                                     d.event.id, d.configId, d.fireAt});
             for (const Ch &ch : channels)
                 if (d.*ch.on && ch.gw) f.out.push_back(Delivery{ch.name, "", {}, {}, {}});
             sends += ptrdiff_t(f.out.size());

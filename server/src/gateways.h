@@ -1,6 +1,7 @@
 #pragma once
 // Outbound channels. Production deployments plug carrier clients in here; the development forms
 // only write a line.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,10 @@ struct Notice {
     std::string email;
     std::string eventTitle;
     std::string text;
+    // Which firing this is: with the channel, names one send however often it is retried.
+    int64_t eventId = 0;
+    int64_t reminderConfigId = 0;
+    int64_t fireAt = 0;
 };
 
 struct SendResult {

@@ -1,5 +1,6 @@
 // mirelune-server: the reminder backend and the content site on two listeners.
 #include "calendar.h"
+#include "delivery.h"
 #include "server.h"
 #include "settings_file.h"
 
@@ -91,6 +92,7 @@ int main(int argc, char **argv) {
     Config cfg;
     std::string backend = "127.0.0.1:8480", content = "127.0.0.1:8481", smsLog, secretFile;
     bool seed = false, seedOnly = false;
+    DeliveryOptions delivery;
     const char *envPhone = std::getenv("MIRELUNE_DEMO_PHONE");
     const char *envPw = std::getenv("MIRELUNE_DEMO_PASSWORD");
     std::string demoPhone = envPhone ? envPhone : "13800138000";
@@ -137,7 +139,8 @@ int main(int argc, char **argv) {
             return *on;
         };
         if (a == "--help" || a == "-h") {
-            std::cout << kHelp;
+            std::cout << kHelp << "\nReal delivery (without these, the development gateways only log):\n"
+                      << DeliveryOptions::kHelp;
             return 0;
         } else if (a == "--data") cfg.dataDir = value();
         else if (a == "--backend") backend = value();
@@ -162,6 +165,8 @@ int main(int argc, char **argv) {
         else if (a == "--seed-only") seedOnly = flag();
         else if (a == "--demo-phone") demoPhone = value();
         else if (a == "--demo-password") demoPassword = value();
+        else if (delivery.take(a, value)) {
+        }
         else usageError("unknown option " + a, origin);
         // A value no option took: "true" on a flag is its plain use; anything else is a mistake.
         if (attached && switchValue(*attached) != true) usageError(a + " takes no value", origin);
@@ -193,8 +198,15 @@ int main(int argc, char **argv) {
         }
     });
 
+    Gateways gateways = Gateways::development(sink, cfg.devSendDelayMs);
     try {
-        App app(cfg, std::make_shared<SystemClock>(), Gateways::development(sink, cfg.devSendDelayMs));
+        delivery.apply(gateways);
+    } catch (const std::exception &e) {
+        usageError(e.what());
+    }
+
+    try {
+        App app(cfg, std::make_shared<SystemClock>(), std::move(gateways));
         int bp = app.bindBackend(bHost, bPort);
         int cp = app.bindContent(cHost, cPort);
         if (bp <= 0) throw std::runtime_error("cannot listen on " + backend);
