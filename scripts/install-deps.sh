@@ -14,6 +14,7 @@ packages=(
   nlohmann-json3-dev libsimdjson-dev libicu-dev liblitehtml-dev libgumbo-dev
   fonts-noto-cjk fonts-noto-color-emoji fonts-material-design-icons-iconfont
   libcpp-httplib-dev libsqlite3-dev libssl-dev libsodium-dev libpq-dev postgresql-15 nginx-light
+  libcurl4-openssl-dev python3-aiosmtpd
   libbenchmark-dev
   xvfb xauth imagemagick gnome-keyring libsecret-tools dbus dbus-x11 x11vnc novnc websockify
   clang libclang-rt-14-dev
