@@ -177,6 +177,8 @@ TEST(Binary, FlagErrors) {
         {{}, 2},
         {{"--data", dir.path, "--backend", "nohost"}, 2},
         {{"--data", dir.path, "--bogus"}, 2},
+        {{"--data", dir.path, "--webhook-url", "https://hooks.example.com/send"}, 2},
+        {{"--data", dir.path, "--smtp", "smtps://me:pw@mail.example.com", "--smtp-from", "a@example.com"}, 2},
     };
     for (const auto &c : cases) {
         std::vector<std::string> args{MIRELUNE_SERVER_BINARY};
