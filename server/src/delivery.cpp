@@ -71,6 +71,16 @@ std::string sanitised(const std::string &in, size_t limit) {
     return out;
 }
 
+// Keeps the server's last reply line (SMTP replies come through libcurl's header callback).
+size_t lastLine(char *data, size_t size, size_t count, void *user) {
+    auto *s = static_cast<std::string *>(user);
+    const size_t n = size * count;
+    std::string line(data, std::min<size_t>(n, 1024));
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    if (!line.empty()) *s = line;
+    return n;
+}
+
 size_t collect(char *data, size_t size, size_t count, void *user) {
     auto *s = static_cast<std::string *>(user);
     // Only the start of an answer is kept; the rest is read and dropped (the time-out bounds it).
@@ -235,15 +245,16 @@ SendResult SmtpChannel::send(const Notice &n) {
     curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(c, CURLOPT_READFUNCTION, feed);
     curl_easy_setopt(c, CURLOPT_READDATA, &up);
+    std::string reply;
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, lastLine);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &reply);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(s_.timeout.count()));
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(s_.timeout.count()));
     const CURLcode rc = curl_easy_perform(c);
-    long code = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &code);
-    if (rc == CURLE_OK) return {"SENT", "邮件已发送", ""};
+    if (rc == CURLE_OK) return {"SENT", reply.empty() ? "邮件已发送" : sanitised(reply, 300), ""};
 
-    std::string detail = sanitised(*err ? err : curl_easy_strerror(rc), 300);
-    if (code) detail = "SMTP " + std::to_string(code) + ": " + detail;
+    // The server's own words when it refused; libcurl's when it did not get that far.
+    const std::string detail = sanitised(!reply.empty() && reply[0] >= '4' ? reply : *err ? err : curl_easy_strerror(rc), 300);
     const char *why = rc == CURLE_LOGIN_DENIED           ? "邮件服务器拒绝登录"
                       : rc == CURLE_OPERATION_TIMEDOUT    ? "邮件服务器响应超时"
                       : rc == CURLE_COULDNT_CONNECT || rc == CURLE_COULDNT_RESOLVE_HOST ? "无法连接邮件服务器"

@@ -11,6 +11,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <set>
 #include <netinet/in.h>
@@ -104,6 +105,7 @@ struct SmtpRow {
     std::string password; // what the server is given; the peer takes only "s3cret pass"
     bool down = false;
     std::string status, error;
+    std::string host = "127.0.0.1";
 };
 
 TEST(Delivery, EmailGoesToARealSmtpServerInChinese) {
@@ -119,12 +121,23 @@ TEST(Delivery, EmailGoesToARealSmtpServerInChinese) {
          false, "SENT", ""},
         {"wrong password", "父亲节", "wrong", false, "FAILED", "邮件服务器拒绝登录"},
         {"server down", "教师节", "s3cret pass", true, "FAILED", "无法连接邮件服务器"},
+        // The same peer, reached through an address that does not look local: no STARTTLS, no send.
+        {"no STARTTLS away from loopback", "儿童节", "s3cret pass", false, "FAILED", "邮件服务器不支持加密连接",
+         "[::ffff:127.0.0.1]"},
     };
     int accepted = 0;
     for (const SmtpRow &row : rows) {
         SCOPED_TRACE(row.name);
+        if (row.host[0] == '[') {
+            const int fd = socket(AF_INET6, SOCK_STREAM, 0);
+            if (fd < 0) {
+                std::cerr << "no IPv6 here: row \"" << row.name << "\" left out" << std::endl;
+                continue;
+            }
+            close(fd);
+        }
         SmtpSettings settings;
-        settings.url = "smtp://mirelune@127.0.0.1:" + std::to_string(row.down ? closedPort() : port);
+        settings.url = "smtp://mirelune@" + row.host + ":" + std::to_string(row.down ? closedPort() : port);
         settings.password = row.password;
         settings.from = "reminders@mirelune.test";
         settings.timeout = 10s;
@@ -144,9 +157,11 @@ TEST(Delivery, EmailGoesToARealSmtpServerInChinese) {
         ASSERT_EQ(recs.size(), 1u);
         EXPECT_EQ(recs[0]["reminderType"], "EMAIL");
         EXPECT_EQ(recs[0]["status"], row.status);
+        if (row.status == "SENT") EXPECT_EQ(recs[0]["emailResult"].get<std::string>().rfind("250 ", 0), 0u) << recs[0];
         if (!row.error.empty()) {
             EXPECT_EQ(recs[0]["errorMessage"], row.error);
             EXPECT_TRUE(recs[0]["emailResult"].is_string()) << "the server's answer is kept";
+            if (row.password == "wrong") EXPECT_EQ(recs[0]["emailResult"], "535 5.7.8 Authentication credentials invalid");
             continue;
         }
         // What the server received, decoded by Python's own MIME parser.
