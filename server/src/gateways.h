@@ -1,6 +1,6 @@
 #pragma once
-// Outbound channels. Production deployments plug carrier clients in here; the development forms
-// only write a line.
+// Outbound channels and their development forms, which only write a line (the real ones are in
+// delivery.h).
 #include <cstdint>
 #include <functional>
 #include <memory>

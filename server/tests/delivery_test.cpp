@@ -157,11 +157,15 @@ TEST(Delivery, EmailGoesToARealSmtpServerInChinese) {
         ASSERT_EQ(recs.size(), 1u);
         EXPECT_EQ(recs[0]["reminderType"], "EMAIL");
         EXPECT_EQ(recs[0]["status"], row.status);
-        if (row.status == "SENT") EXPECT_EQ(recs[0]["emailResult"].get<std::string>().rfind("250 ", 0), 0u) << recs[0];
+        if (row.status == "SENT") {
+            EXPECT_EQ(recs[0]["emailResult"].get<std::string>().rfind("250 ", 0), 0u) << recs[0];
+        }
         if (!row.error.empty()) {
             EXPECT_EQ(recs[0]["errorMessage"], row.error);
             EXPECT_TRUE(recs[0]["emailResult"].is_string()) << "the server's answer is kept";
-            if (row.password == "wrong") EXPECT_EQ(recs[0]["emailResult"], "535 5.7.8 Authentication credentials invalid");
+            if (row.password == "wrong") {
+                EXPECT_EQ(recs[0]["emailResult"], "535 5.7.8 Authentication credentials invalid");
+            }
             continue;
         }
         // What the server received, decoded by Python's own MIME parser.
@@ -400,13 +404,18 @@ TEST(Delivery, WebhookRetriesOnlyWhatMayPass) {
         EXPECT_EQ(got.size(), row.requests);
         std::set<std::string> keys;
         for (const auto &g : got) keys.insert(g.key);
-        if (!got.empty()) EXPECT_EQ(keys.size(), 1u) << "a retry carries the key of the first try";
+        if (!got.empty()) {
+            EXPECT_EQ(keys.size(), 1u) << "a retry carries the key of the first try";
+        }
         const Json recs = srv.get("/api/event/" + std::to_string(created.json["id"].get<int64_t>()) + "/reminder-records", tok).json;
         ASSERT_EQ(recs.size(), 1u);
         const Json &r = recs[0];
         EXPECT_EQ(r["status"], row.status);
-        if (row.error.empty()) EXPECT_TRUE(r["errorMessage"].is_null()) << r;
-        else EXPECT_EQ(r["errorMessage"], row.error);
+        if (row.error.empty()) {
+            EXPECT_TRUE(r["errorMessage"].is_null()) << r;
+        } else {
+            EXPECT_EQ(r["errorMessage"], row.error);
+        }
         ASSERT_TRUE(r["smsResult"].is_string()) << r;
         const std::string result = r["smsResult"];
         EXPECT_EQ(result.rfind(row.result, 0), 0u) << result;
@@ -448,8 +457,11 @@ TEST(Delivery, OptionsRefuseWhatCannotWork) {
         } catch (const std::invalid_argument &e) {
             error = e.what();
         }
-        if (row.error.empty()) EXPECT_EQ(error, "");
-        else EXPECT_NE(error.find(row.error), std::string::npos) << error;
+        if (row.error.empty()) {
+            EXPECT_EQ(error, "");
+        } else {
+            EXPECT_NE(error.find(row.error), std::string::npos) << error;
+        }
         EXPECT_EQ(error.find("pw"), std::string::npos) << "no password in a message";
     }
     std::filesystem::remove_all(dir);
