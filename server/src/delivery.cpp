@@ -349,7 +349,7 @@ SendResult WebhookChannel::send(const Notice &n) {
     return {"FAILED", o.answer, "网关拒绝发送 (HTTP " + std::to_string(o.status) + ")"};
 }
 
-void WebhookChannel::sendCode(const std::string &phone, const std::string &code) {
+bool WebhookChannel::sendCode(const std::string &phone, const std::string &code) {
     nlohmann::ordered_json j;
     j["purpose"] = "VERIFICATION_CODE";
     j["channel"] = channel_;
@@ -360,10 +360,11 @@ void WebhookChannel::sendCode(const std::string &phone, const std::string &code)
     j["idempotencyKey"] = key;
     // The person is waiting on the request: one retry at most.
     const Outcome o = post(j.dump(), key, std::min(s_.tries, 2));
-    if (o.status < 200 || o.status >= 300)
-        // The answer may repeat the code; only the status is logged.
-        std::cerr << "verification SMS to " << phone << " not delivered: "
-                  << (o.status ? "HTTP " + std::to_string(o.status) : o.error) << std::endl;
+    if (o.status >= 200 && o.status < 300) return true;
+    // The answer may repeat the code; only the status is logged.
+    std::cerr << "verification SMS to " << phone << " not delivered: "
+              << (o.status ? "HTTP " + std::to_string(o.status) : o.error) << std::endl;
+    return false;
 }
 
 // --- Options ---

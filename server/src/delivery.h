@@ -47,7 +47,7 @@ public:
     // Throws std::invalid_argument on an address or secret it cannot use.
     WebhookChannel(WebhookSettings s, std::string channel);
     SendResult send(const Notice &n) override;
-    void sendCode(const std::string &phone, const std::string &code) override;
+    bool sendCode(const std::string &phone, const std::string &code) override;
 
     // Lower-case hex HMAC-SHA256 of `body` under `secret`, as sent in kSignatureHeader.
     static std::string signature(const std::string &secret, const std::string &body);

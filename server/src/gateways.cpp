@@ -4,8 +4,9 @@
 
 namespace mirelune {
 
-void DevSmsGateway::sendCode(const std::string &phone, const std::string &code) {
+bool DevSmsGateway::sendCode(const std::string &phone, const std::string &code) {
     out_->line("[sms-dev] phone=" + phone + " code=" + code);
+    return true;
 }
 
 namespace {

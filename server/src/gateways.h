@@ -49,7 +49,8 @@ public:
 
 class SmsGateway : public Channel {
 public:
-    virtual void sendCode(const std::string &phone, const std::string &code) = 0;
+    // Whether the carrier took the message.
+    virtual bool sendCode(const std::string &phone, const std::string &code) = 0;
 };
 
 // Development SMS: prints the number and the code so people and tests can read it.
@@ -57,7 +58,7 @@ class DevSmsGateway : public SmsGateway {
 public:
     explicit DevSmsGateway(std::shared_ptr<LineSink> out, int sendDelayMs = 0)
         : out_(std::move(out)), sendDelayMs_(sendDelayMs) {}
-    void sendCode(const std::string &phone, const std::string &code) override;
+    bool sendCode(const std::string &phone, const std::string &code) override;
     SendResult send(const Notice &n) override;
 
 private:

@@ -150,7 +150,7 @@ struct AuthRoutes {
         case CodeStore::Issued::AllBusy:
             throw HttpError(429, "短信服务繁忙，请稍后再试");
         }
-        ctx.app.gateways().sms->sendCode(phone, code);
+        if (!ctx.app.gateways().sms->sendCode(phone, code)) throw HttpError(503, "验证码发送失败，请稍后重试");
         replyMessage(res, 200, "验证码发送成功");
     }
 

@@ -316,6 +316,13 @@ std::string signUpThrough(TestServer &s, Receiver &hook, const std::string &phon
 TEST(Delivery, WebhookCarriesEachChannelSigned) {
     Receiver hook;
     TestServer s(longTokens(), webhook(hook.url()));
+    // A code the carrier refused is not reported as sent.
+    hook.script({{400, "{\"error\":\"blocked\"}"}});
+    const auto refused = s.post("/api/auth/send-sms", Json{{"phoneNumber", "13844440009"}, {"purpose", "REGISTER"}});
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_EQ(refused.json["message"], "验证码发送失败，请稍后重试");
+    EXPECT_EQ(hook.got().size(), 1u) << "a refusal is not retried";
+
     const std::string phone = "13844440002";
     const std::string token = signUpThrough(s, hook, phone);
     ASSERT_FALSE(token.empty());

@@ -18,7 +18,7 @@ namespace {
 
 class FailingSms : public SmsGateway {
 public:
-    void sendCode(const std::string &, const std::string &) override {}
+    bool sendCode(const std::string &, const std::string &) override { return true; }
     SendResult send(const Notice &) override { return {"FAILED", "", "运营商拒绝发送"}; }
 };
 
@@ -69,9 +69,10 @@ class CountingChannel : public SmsGateway {
 public:
     CountingChannel(std::string name, std::shared_ptr<Ledger> ledger, std::shared_ptr<Gate> gate = nullptr)
         : name_(std::move(name)), ledger_(std::move(ledger)), gate_(std::move(gate)) {}
-    void sendCode(const std::string &, const std::string &code) override {
+    bool sendCode(const std::string &, const std::string &code) override {
         std::lock_guard lk(ledger_->mu);
         ledger_->code = code;
+        return true;
     }
     SendResult send(const Notice &n) override {
         if (gate_) gate_->pass();
