@@ -57,8 +57,10 @@ public:
 
     // One page of the signed-in user's active events, 10 a page from page 0.
     // The current user is fetched first; no request goes out for an implausible user id.
+    // The list leaves out events that repeat every day; the export asks for them too.
     static QCoro::Task<EventListPage> getActiveEventsWithPagination(int page, std::optional<QString> search = std::nullopt,
-                                                                    std::optional<qint64> category = std::nullopt);
+                                                                    std::optional<qint64> category = std::nullopt,
+                                                                    bool showDailyData = false);
     static QCoro::Task<Event> getEventById(qint64 id);
     // body: the event save body of the event form.
     static QCoro::Task<Event> createEventFull(Json body);

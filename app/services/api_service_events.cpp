@@ -73,9 +73,9 @@ const QString kCalendarRule42 = QString(42, QLatin1Char('='));
 } // namespace
 
 QCoro::Task<EventListPage> ApiService::getActiveEventsWithPagination(int page, std::optional<QString> search,
-                                                                     std::optional<qint64> category)
+                                                                     std::optional<qint64> category, bool showDailyData)
 {
-    std::function<QCoro::Task<EventListPage>()> steps = [page, search, category]() -> QCoro::Task<EventListPage> {
+    std::function<QCoro::Task<EventListPage>()> steps = [page, search, category, showDailyData]() -> QCoro::Task<EventListPage> {
         const std::optional<User> user = co_await Services::auth().refreshUserInfo();
         const qint64 userId = user ? user->id : 0;
         if (userId == 0 || userId > kMaxUserId)
@@ -90,14 +90,14 @@ QCoro::Task<EventListPage> ApiService::getActiveEventsWithPagination(int page, s
             query.append({QStringLiteral("search"), *search});
         if (category)
             query.append({QStringLiteral("category"), numberText(*category)});
-        query.append({QStringLiteral("showDailyData"), QStringLiteral("false")});
+        query.append({QStringLiteral("showDailyData"), boolText(showDailyData)});
         const QUrl target = url(QStringLiteral("/api/event/getActive/page"), query);
 
         console(QStringLiteral("调用接口: GET ") + address(target));
-        console(QStringLiteral("请求参数: userId=%1, page=%2, size=%3, search=%4, category=%5, showDailyData=false")
+        console(QStringLiteral("请求参数: userId=%1, page=%2, size=%3, search=%4, category=%5, showDailyData=%6")
                     .arg(numberText(userId), numberText(page), numberText(kPageSize),
                          search ? *search : QStringLiteral("null"),
-                         category ? numberText(*category) : QStringLiteral("null")));
+                         category ? numberText(*category) : QStringLiteral("null"), boolText(showDailyData)));
         RequestSender send = sender("GET", target);
         const HttpResponse response = co_await makeRequest(std::move(send));
         console(QStringLiteral("接口响应状态码: %1").arg(response.statusCode));
