@@ -25,6 +25,7 @@ FocusScope {
     // Dialogs are made when first asked for: the tab's first frame does without them.
     property Component privacyDialog: null
     property Component confirmDialog: null
+    property Component exportDialog: null
 
     function openLogoutDialog() {
         if (!confirmDialog)
@@ -43,6 +44,15 @@ FocusScope {
             page.privacyDialog.createObject(page, {
                 title: title, url: url, headerColor: Theme.privacyHeader,
                 nbspAsSpace: true, showErrorDetail: false }).open()
+        }
+        function onExportFileRequested(suggested) {
+            if (!page.exportDialog)
+                page.exportDialog = Qt.createComponent("ExportFileDialog.qml")
+            var d = page.exportDialog.createObject(page, {
+                selectedFile: suggested, currentFolder: screenState.folderOf(suggested) })
+            d.accepted.connect(function() { screenState.exportTo(d.selectedFile); d.destroy() })
+            d.rejected.connect(function() { d.destroy() })
+            d.open()
         }
     }
 
@@ -147,7 +157,8 @@ FocusScope {
                             required property var modelData
                             width: menu.width
                             text: modelData.title
-                            subtitle: modelData.subtitle
+                            subtitle: index === ProfileScreenState.ExportCalendar && screenState.exporting
+                                      ? "正在导出…" : modelData.subtitle
                             iconName: modelData.icon
                             accent: modelData.accent
                             first: modelData.first

@@ -7,6 +7,7 @@ mirelune_area(profile
     users_screen.h users_screen.cpp
   QML
     EditProfileScreen.qml
+    ExportFileDialog.qml
     ProfileMenuRow.qml
     ProfileScreen.qml
     UsageRecordCard.qml

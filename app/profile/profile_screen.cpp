@@ -3,11 +3,15 @@
 #include "auth_service.h"
 #include "console.h"
 #include "failure.h"
+#include "ics_export.h"
 #include "messages.h"
 #include "navigator.h"
 #include "services.h"
 #include "terms_dialog_state.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QPointer>
 
 ProfileScreenState::ProfileScreenState(QObject *parent)
@@ -51,7 +55,9 @@ QList<ProfileMenuItem> ProfileScreenState::menu()
         {QStringLiteral("privacy_tip"), QStringLiteral("隐私政策"), QStringLiteral("查看隐私政策"),
          QColor::fromRgb(0x009688), false, false},
         {QStringLiteral("feedback"), QStringLiteral("我要反馈"), QStringLiteral("意见建议、问题反馈"),
-         QColor::fromRgb(0xFF6B6B), false, true},
+         QColor::fromRgb(0xFF6B6B), false, false},
+        {QStringLiteral("calendar_today"), QStringLiteral("导出到日历"), QStringLiteral("导出为 iCalendar 文件"),
+         QColor::fromRgb(0xFF9500), false, true},
     };
 }
 
@@ -147,6 +153,11 @@ void ProfileScreenState::activate(int row)
         if (navigator)
             navigator->pushScreen(QStringLiteral("FeedbackScreen"));
         break;
+    case ExportCalendar:
+        if (!m_exporting)
+            Q_EMIT exportFileRequested(QUrl::fromLocalFile(
+                QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(QStringLiteral("mirelune.ics"))));
+        break;
     default:
         break;
     }
@@ -208,4 +219,46 @@ void ProfileScreenState::setLoggingOut(bool on)
         return;
     m_loggingOut = on;
     Q_EMIT loggingOutChanged();
+}
+
+QUrl ProfileScreenState::folderOf(const QUrl &file)
+{
+    return file.adjusted(QUrl::RemoveFilename);
+}
+
+void ProfileScreenState::exportTo(const QUrl &file)
+{
+    if (m_exporting || file.isEmpty())
+        return;
+    QString path = file.isLocalFile() ? file.toLocalFile() : file.toString();
+    // Calendar programs look for the suffix.
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".ics");
+    runExport(path);
+}
+
+QCoro::Task<void> ProfileScreenState::runExport(QString fileName)
+{
+    QPointer<ProfileScreenState> self(this);
+    setExporting(true);
+    try {
+        QCoro::Task<int> exporting = exportIcsFile(fileName, {});
+        const int written = co_await std::move(exporting);
+        Services::messages().show(QStringLiteral("已导出 %1 个事件到 %2").arg(written).arg(QFileInfo(fileName).fileName()),
+                                  Messages::kSuccess);
+    } catch (const std::exception &e) {
+        console(QStringLiteral("导出日历失败: ") + asFailure(e).printable());
+        Services::messages().show(QStringLiteral("导出失败: ") + withoutExceptionPrefix(asFailure(e).printable()),
+                                  Messages::kError);
+    }
+    if (self)
+        self->setExporting(false);
+}
+
+void ProfileScreenState::setExporting(bool on)
+{
+    if (m_exporting == on)
+        return;
+    m_exporting = on;
+    Q_EMIT exportingChanged();
 }

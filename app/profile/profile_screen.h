@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QCoroTask>
 #include <QObject>
+#include <QUrl>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
@@ -50,9 +51,11 @@ class MIRELUNE_EXPORT ProfileScreenState : public QObject
     Q_PROPERTY(QVariantList menuItems READ menuItems CONSTANT)
     // The modal progress dialog of sign-out is up.
     Q_PROPERTY(bool loggingOut READ loggingOut NOTIFY loggingOutChanged)
+    // A calendar export is running (the row takes no second tap meanwhile).
+    Q_PROPERTY(bool exporting READ exporting NOTIFY exportingChanged)
 
 public:
-    enum MenuRow { SmsLog, VoiceLog, EditProfile, ChangePassword, About, Privacy, Feedback };
+    enum MenuRow { SmsLog, VoiceLog, EditProfile, ChangePassword, About, Privacy, Feedback, ExportCalendar };
     Q_ENUM(MenuRow)
 
     explicit ProfileScreenState(QObject *parent = nullptr);
@@ -68,6 +71,7 @@ public:
     QString emailText() const;
     QVariantList menuItems() const;
     bool loggingOut() const { return m_loggingOut; }
+    bool exporting() const { return m_exporting; }
 
     // Refreshes the signed-in user from the backend; the card shows the session's user meanwhile.
     Q_INVOKABLE void start();
@@ -75,19 +79,29 @@ public:
     Q_INVOKABLE void activate(int row);
     // "退出" in the sign-out dialog.
     Q_INVOKABLE void logout();
+    // The file chosen in the save dialog: every event written there, the outcome in the message bar.
+    Q_INVOKABLE void exportTo(const QUrl &file);
+    Q_INVOKABLE static QUrl folderOf(const QUrl &file);
 
 Q_SIGNALS:
     void userChanged();
     void loggingOutChanged();
     void privacyDialogRequested(const QString &title, const QString &url);
+    // The view asks where to save the calendar file (suggested: a file in the documents
+    // folder), then calls exportTo.
+    void exportFileRequested(const QUrl &suggested);
+    void exportingChanged();
 
 private:
     QCoro::Task<void> refreshUserInfo();
     QCoro::Task<void> editProfile();
     QCoro::Task<void> runLogout();
     void setLoggingOut(bool on);
+    QCoro::Task<void> runExport(QString fileName);
+    void setExporting(bool on);
 
     bool m_loggingOut = false;
+    bool m_exporting = false;
 };
 
 Q_DECLARE_METATYPE(ProfileMenuItem)

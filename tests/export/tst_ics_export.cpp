@@ -10,6 +10,8 @@
 #include "failure.h"
 #include "ics_export.h"
 #include "lunar_calendar.h"
+#include "messages.h"
+#include "profile_screen.h"
 #include "recurrence.h"
 #include "reference_server.h"
 #include "test_session.h"
@@ -18,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -330,6 +333,42 @@ private Q_SLOTS:
             QCOMPARE(got.alarms.size(), e.reminderConfigs ? e.reminderConfigs->size() : 0);
         }
         QVERIFY(titles.contains(QStringLiteral("倒垃圾"))); // daily: left out of the list, not of the file
+    }
+
+    void profileRow_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QColor>("color");
+        QTest::newRow("written") << QStringLiteral("row/日历") << QStringLiteral("已导出 8 个事件到 日历.ics") << Messages::kSuccess;
+        QTest::newRow("no such folder") << QStringLiteral("missing/日历.ics") << QStringLiteral("导出失败: 无法写入文件")
+                                        << Messages::kError;
+    }
+
+    // "导出到日历" asks for a file, then writes it and says so in the message bar.
+    void profileRow()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, message);
+        QFETCH(QColor, color);
+        QDir().mkpath(dir.filePath(QStringLiteral("row")));
+        ProfileScreenState state;
+        QSignalSpy asked(&state, &ProfileScreenState::exportFileRequested);
+        state.activate(ProfileScreenState::ExportCalendar);
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(asked.at(0).at(0).toUrl().toLocalFile().endsWith(QStringLiteral("/mirelune.ics")));
+
+        QSignalSpy shown(&Services::messages(), &Messages::shown);
+        state.exportTo(QUrl::fromLocalFile(dir.filePath(file)));
+        QVERIFY(state.exporting());
+        state.activate(ProfileScreenState::ExportCalendar); // no second dialog while it runs
+        QCOMPARE(asked.size(), 1);
+        QTRY_COMPARE(shown.size(), 1);
+        QVERIFY2(shown.at(0).at(0).toString().startsWith(message), qPrintable(shown.at(0).at(0).toString()));
+        QCOMPARE(shown.at(0).at(1).value<QColor>(), color);
+        QVERIFY(!state.exporting());
+        const QString written = dir.filePath(file.endsWith(QStringLiteral(".ics")) ? file : file + QStringLiteral(".ics"));
+        QCOMPARE(QFile::exists(written), color == Messages::kSuccess);
     }
 
     void failures_data()
