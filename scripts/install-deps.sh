@@ -9,7 +9,7 @@ packages=(
   qml6-module-qtquick qml6-module-qtqml qml6-module-qtquick-controls
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml-workerscript
   qml6-module-qtquick-templates qml6-module-qt5compat-graphicaleffects qml6-module-qttest
-  qml6-module-qtquick-dialogs
+  qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel
   qt6-translations-l10n qcoro-qt6-dev qtkeychain-qt6-dev libsecret-1-0 libical-dev python3-icalendar
   nlohmann-json3-dev libsimdjson-dev libicu-dev liblitehtml-dev libgumbo-dev
   fonts-noto-cjk fonts-noto-color-emoji fonts-material-design-icons-iconfont

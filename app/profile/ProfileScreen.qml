@@ -45,11 +45,10 @@ FocusScope {
                 title: title, url: url, headerColor: Theme.privacyHeader,
                 nbspAsSpace: true, showErrorDetail: false }).open()
         }
-        function onExportFileRequested(suggested) {
+        function onExportFileRequested(folder) {
             if (!page.exportDialog)
                 page.exportDialog = Qt.createComponent("ExportFileDialog.qml")
-            var d = page.exportDialog.createObject(page, {
-                selectedFile: suggested, currentFolder: screenState.folderOf(suggested) })
+            var d = page.exportDialog.createObject(page, { currentFolder: folder })
             d.accepted.connect(function() { screenState.exportTo(d.selectedFile); d.destroy() })
             d.rejected.connect(function() { d.destroy() })
             d.open()

@@ -155,8 +155,7 @@ void ProfileScreenState::activate(int row)
         break;
     case ExportCalendar:
         if (!m_exporting)
-            Q_EMIT exportFileRequested(QUrl::fromLocalFile(
-                QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(QStringLiteral("mirelune.ics"))));
+            Q_EMIT exportFileRequested(exportFolder());
         break;
     default:
         break;
@@ -221,9 +220,11 @@ void ProfileScreenState::setLoggingOut(bool on)
     Q_EMIT loggingOutChanged();
 }
 
-QUrl ProfileScreenState::folderOf(const QUrl &file)
+QUrl ProfileScreenState::exportFolder()
 {
-    return file.adjusted(QUrl::RemoveFilename);
+    // The documents folder where there is one; the save dialog opens only on folders that exist.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QUrl::fromLocalFile(QDir(documents).exists() ? documents : QDir::homePath());
 }
 
 void ProfileScreenState::exportTo(const QUrl &file)

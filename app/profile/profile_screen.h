@@ -81,15 +81,14 @@ public:
     Q_INVOKABLE void logout();
     // The file chosen in the save dialog: every event written there, the outcome in the message bar.
     Q_INVOKABLE void exportTo(const QUrl &file);
-    Q_INVOKABLE static QUrl folderOf(const QUrl &file);
+    static QUrl exportFolder();
 
 Q_SIGNALS:
     void userChanged();
     void loggingOutChanged();
     void privacyDialogRequested(const QString &title, const QString &url);
-    // The view asks where to save the calendar file (suggested: a file in the documents
-    // folder), then calls exportTo.
-    void exportFileRequested(const QUrl &suggested);
+    // The view asks where to save the calendar file, starting in folder, then calls exportTo.
+    void exportFileRequested(const QUrl &folder);
     void exportingChanged();
 
 private:

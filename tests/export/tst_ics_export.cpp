@@ -356,7 +356,7 @@ private Q_SLOTS:
         QSignalSpy asked(&state, &ProfileScreenState::exportFileRequested);
         state.activate(ProfileScreenState::ExportCalendar);
         QCOMPARE(asked.size(), 1);
-        QVERIFY(asked.at(0).at(0).toUrl().toLocalFile().endsWith(QStringLiteral("/mirelune.ics")));
+        QVERIFY(QDir(asked.at(0).at(0).toUrl().toLocalFile()).exists());
 
         QSignalSpy shown(&Services::messages(), &Messages::shown);
         state.exportTo(QUrl::fromLocalFile(dir.filePath(file)));
