@@ -15,7 +15,7 @@ packages=(
   fonts-noto-cjk fonts-noto-color-emoji fonts-material-design-icons-iconfont
   libcpp-httplib-dev libsqlite3-dev libssl-dev libsodium-dev libpq-dev postgresql-15 nginx-light
   libcurl4-openssl-dev python3-aiosmtpd
-  libbenchmark-dev
+  libbenchmark-dev libgtest-dev
   xvfb xauth imagemagick gnome-keyring libsecret-tools dbus dbus-x11 x11vnc novnc websockify
   clang libclang-rt-14-dev
   desktop-file-utils appstream lintian curl file iproute2
