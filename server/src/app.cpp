@@ -4,6 +4,7 @@
 #include "security.h"
 #include "server.h"
 #include "store.h"
+#include "dispatch_store.h"
 
 #include <sodium.h>
 
@@ -13,6 +14,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -90,7 +94,19 @@ ConnectionLimits limitsFrom(const Config &cfg) {
     return l;
 }
 
-void commonServerSetup(httplib::Server &s, const Config &cfg, const char *name) {
+std::string utcNow() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t t = std::chrono::system_clock::to_time_t(now);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec, int(ms));
+    return buf;
+}
+
+void commonServerSetup(httplib::Server &s, const Config &cfg, const char *name, Metrics &metrics) {
     s.set_payload_max_length(cfg.maxBodyBytes);
     s.set_tcp_nodelay(true); // small JSON answers must not wait for delayed ACKs
     s.set_default_headers({{"X-Content-Type-Options", "nosniff"}, {"Cache-Control", "no-store"}});
@@ -112,12 +128,23 @@ void commonServerSetup(httplib::Server &s, const Config &cfg, const char *name) 
     s.set_exception_handler([](const httplib::Request &, httplib::Response &res, std::exception_ptr) {
         replyMessage(res, 500, "服务器内部错误");
     });
-    s.set_logger([name](const httplib::Request &req, const httplib::Response &res) {
+    s.set_logger([name, json = cfg.accessLogJson, &metrics](const httplib::Request &req, const httplib::Response &res) {
+        const double seconds = GuardedServer::requestAge();
+        const std::string route = routeLabel(req.path, req.matches);
+        metrics.request(name, route, methodLabel(req.method), res.status, seconds);
         // Paths only: query strings and bodies may carry personal data.
         // The path arrives decoded and the method is whatever the client sent: control bytes (a %0A
         // could forge a line, an escape could drive the terminal) are written encoded.
         std::ostringstream os;
-        os << name << " " << logSafe(req.method) << " " << logSafe(req.path) << " " << res.status << "\n";
+        if (json) {
+            // Encoded as above, so every value is plain ASCII for the JSON writer.
+            Json line{{"time", utcNow()},     {"listener", name},  {"method", logSafe(req.method)},
+                                {"path", logSafe(req.path)}, {"route", route}, {"status", res.status},
+                                {"ms", std::round(seconds * 1e5) / 100}};
+            os << line.dump() << "\n";
+        } else {
+            os << name << " " << logSafe(req.method) << " " << logSafe(req.path) << " " << res.status << "\n";
+        }
         std::cerr << os.str();
     });
 }
@@ -146,8 +173,8 @@ App::App(Config cfg, std::shared_ptr<Clock> clock, Gateways gateways)
     }
     backend_ = std::make_unique<GuardedServer>(limitsFrom(cfg_));
     content_ = std::make_unique<GuardedServer>(limitsFrom(cfg_));
-    commonServerSetup(*backend_, cfg_, "backend");
-    commonServerSetup(*content_, cfg_, "content");
+    commonServerSetup(*backend_, cfg_, "backend", metrics_);
+    commonServerSetup(*content_, cfg_, "content", metrics_);
     installBackendRoutes();
     installContentRoutes();
 }
@@ -160,6 +187,17 @@ App::FileLock::~FileLock() {
 
 void App::installBackendRoutes() {
     routes_ = std::make_unique<RouteContext>(*this);
+    // For load balancers and supervisors: no authentication, nothing but whether the database answers.
+    backend_->Get("/healthz", [this](const httplib::Request &, httplib::Response &res) {
+        try {
+            db_->ping();
+            res.set_content("ok\n", "text/plain; charset=utf-8");
+        } catch (const std::exception &e) {
+            std::cerr << "health check: database unavailable: " << e.what() << std::endl;
+            res.status = 503;
+            res.set_content("unavailable\n", "text/plain; charset=utf-8");
+        }
+    });
     installAuthRoutes(*backend_, *routes_);
     installEventRoutes(*backend_, *routes_);
     installRecordRoutes(*backend_, *routes_);
@@ -173,24 +211,107 @@ int App::bindContent(const std::string &host, int port) {
     return port == 0 ? content_->bind_to_any_port(host) : (content_->bind_to_port(host, port) ? port : -1);
 }
 
+int App::bindMetrics(const std::string &host, int port) {
+    ConnectionLimits limits = limitsFrom(cfg_);
+    limits.workers = 2; // a scraper or two
+    metricsServer_ = std::make_unique<GuardedServer>(limits);
+    metricsServer_->Get("/metrics", [this](const httplib::Request &, httplib::Response &res) {
+        res.set_content(metricsText(), "text/plain; version=0.0.4; charset=utf-8");
+    });
+    return port == 0 ? metricsServer_->bind_to_any_port(host)
+                     : (metricsServer_->bind_to_port(host, port) ? port : -1);
+}
+
 void App::start() {
     backendThread_ = std::thread([this] { backend_->serve(); });
     contentThread_ = std::thread([this] { content_->serve(); });
-    if (cfg_.dispatchLoop) dispatchThread_ = std::thread([this] { dispatchLoop(); });
+    if (metricsServer_) metricsThread_ = std::thread([this] { metricsServer_->serve(); });
+    if (cfg_.dispatchLoop) {
+        {
+            std::lock_guard lk(stopMu_);
+            dispatchRunning_ = true;
+        }
+        dispatchThread_ = std::thread([this] {
+            dispatchLoop();
+            std::lock_guard lk(stopMu_);
+            dispatchRunning_ = false;
+            stopCv_.notify_all();
+        });
+    }
 }
 
-void App::stop() {
+bool App::stop(std::chrono::steady_clock::time_point deadline) {
     {
         std::lock_guard lk(stopMu_);
-        if (stopping_) return;
+        if (stopping_) return true;
         stopping_ = true;
     }
     stopCv_.notify_all();
-    backend_->shutdown();
-    content_->shutdown();
+    // Nothing new anywhere first, then the wait for what is under way.
+    backend_->stopAccepting();
+    content_->stopAccepting();
+    if (metricsServer_) metricsServer_->stopAccepting();
+    bool finished = backend_->shutdown(deadline);
+    finished = content_->shutdown(deadline) && finished;
+    if (metricsServer_) finished = metricsServer_->shutdown(deadline) && finished;
+    bool dispatchEnded = true;
+    {
+        std::unique_lock lk(stopMu_);
+        const auto ended = [this] { return !dispatchRunning_; };
+        if (deadline == std::chrono::steady_clock::time_point::max()) stopCv_.wait(lk, ended);
+        else dispatchEnded = stopCv_.wait_until(lk, deadline, ended);
+    }
+    // Another instance may take these reminders at once instead of after the lease.
+    try {
+        auto c = db_->acquire();
+        if (const int n = DispatchStore(*c).release(instanceId_, clock_->now()))
+            std::cerr << "reminder dispatch: released " << n << " claims" << std::endl;
+    } catch (const std::exception &e) {
+        std::cerr << "reminder dispatch: claims not released (they lapse with their lease): " << e.what() << std::endl;
+    }
+    if (!finished || !dispatchEnded) return false;
     if (backendThread_.joinable()) backendThread_.join();
     if (contentThread_.joinable()) contentThread_.join();
+    if (metricsThread_.joinable()) metricsThread_.join();
     if (dispatchThread_.joinable()) dispatchThread_.join();
+    return true;
+}
+
+std::string App::metricsText() {
+    Exposition out;
+    metrics_.write(out);
+    out.family("mirelune_http_requests_in_progress", "gauge", "Requests a worker is answering now.");
+    out.sample("mirelune_http_requests_in_progress", {{"listener", "backend"}}, backend_->requestsInProgress());
+    out.sample("mirelune_http_requests_in_progress", {{"listener", "content"}}, content_->requestsInProgress());
+    out.family("mirelune_http_connections_open", "gauge", "Connections accepted and not yet closed.");
+    out.sample("mirelune_http_connections_open", {{"listener", "backend"}}, backend_->openConnections());
+    out.sample("mirelune_http_connections_open", {{"listener", "content"}}, content_->openConnections());
+    out.family("mirelune_db_connections_in_use", "gauge", "Database connections lent out of the pool.");
+    out.sample("mirelune_db_connections_in_use", {}, db_->connectionsInUse());
+    out.family("mirelune_db_connections_idle", "gauge", "Database connections waiting in the pool.");
+    out.sample("mirelune_db_connections_idle", {}, db_->connectionsIdle());
+    const std::pair<const char *, const CacheCounter *> caches[] = {
+        {"sessions", &sessions_.stats},        {"event_lists", &listCache_.stats.lists},
+        {"events", &listCache_.stats.events},  {"calendar_months", &listCache_.stats.months},
+        {"calendar_days", &listCache_.stats.answers},  {"event_titles", &listCache_.stats.titles}};
+    out.family("mirelune_cache_hits_total", "counter", "Lookups a cache answered.");
+    for (const auto &[name, c] : caches) out.sample("mirelune_cache_hits_total", {{"cache", name}}, double(c->hits.load()));
+    out.family("mirelune_cache_misses_total", "counter", "Lookups a cache could not answer.");
+    for (const auto &[name, c] : caches)
+        out.sample("mirelune_cache_misses_total", {{"cache", name}}, double(c->misses.load()));
+    // Read from the database, which every instance shares; left out while it does not answer.
+    try {
+        const int64_t now = clock_->now();
+        auto c = db_->acquire();
+        const auto [due, oldest] = DispatchStore(*c).backlog(now);
+        out.family("mirelune_reminders_due", "gauge", "Reminders due and not yet sent, by every instance.");
+        out.sample("mirelune_reminders_due", {}, double(due));
+        out.family("mirelune_reminders_oldest_due_age_seconds", "gauge", "How long the oldest due reminder has waited.");
+        out.sample("mirelune_reminders_oldest_due_age_seconds", {}, due ? double(now - oldest) : 0.0);
+    } catch (const std::exception &e) {
+        std::cerr << "metrics: reminder backlog unavailable: " << e.what() << std::endl;
+    }
+    return out.take();
 }
 
 void App::dispatchLoop() {

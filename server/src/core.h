@@ -57,6 +57,7 @@ struct Config {
     int claimLeaseSec = 120;         // how long an instance holds the due reminders it took
     int sendConcurrency = 64;        // reminder sends in flight at once per channel
     int devSendDelayMs = 0;          // development gateways: how long each reminder send takes
+    bool accessLogJson = false;      // access log lines as JSON objects instead of text
     int smsCodeTtl = 300;
     int smsResendGap = 60;
     int smsMaxAttempts = 5;

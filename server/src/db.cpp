@@ -127,6 +127,16 @@ bool Connection::usable() {
     return PQstatus(pg_) == CONNECTION_OK && PQtransactionStatus(pg_) == PQTRANS_IDLE;
 }
 
+void Connection::ping() {
+    if (db_) {
+        int moved = 0;
+        // Not marked broken: a new connection would create an empty database at the path.
+        if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved)
+            throw DbUnavailable("the database file was moved or removed");
+    }
+    prepare("SELECT 1").exec();
+}
+
 int64_t Connection::lastInsertId() {
     if (!pg_) return sqlite3_last_insert_rowid(db_);
     auto s = prepare("SELECT lastval()");
@@ -408,12 +418,18 @@ Database::Lease Database::acquire() {
             c = std::move(idle_.back());
             idle_.pop_back();
         }
-        if (c->usable()) return Lease(*this, std::move(c));
+        if (c->usable()) {
+            ++inUse_;
+            return Lease(*this, std::move(c));
+        }
     }
-    return Lease(*this, std::make_unique<Connection>(path_, &writer_));
+    auto fresh = std::make_unique<Connection>(path_, &writer_);
+    ++inUse_;
+    return Lease(*this, std::move(fresh));
 }
 
 void Database::release(std::unique_ptr<Connection> c) {
+    --inUse_;
     std::vector<std::unique_ptr<Connection>> dropped;
     std::lock_guard lk(mu_);
     if (!c->broken()) {

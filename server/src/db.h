@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstdint>
@@ -157,6 +158,9 @@ public:
     // Whether an idle connection may be handed out: not broken, not left inside a transaction, and
     // (PostgreSQL) not closed by the server meanwhile.
     bool usable();
+    // A trivial query; on SQLite also whether the file opened is still the one at its path (one
+    // removed or replaced would take this process's writes nowhere).
+    void ping();
 
 private:
     friend class Stmt;
@@ -263,6 +267,13 @@ public:
     // An idle connection found usable, else a new one; DbUnavailable when none can be made.
     Lease acquire();
     const std::string &path() const { return path_; }
+    // Whether the database answers now, through the pool; throws DbError when it does not.
+    void ping() { acquire()->ping(); }
+    int connectionsInUse() const { return inUse_.load(); }
+    int connectionsIdle() {
+        std::lock_guard lk(mu_);
+        return int(idle_.size());
+    }
 
 private:
     void release(std::unique_ptr<Connection> c);
@@ -272,6 +283,7 @@ private:
     std::mutex writer_;
     std::mutex mu_;
     std::vector<std::unique_ptr<Connection>> idle_;
+    std::atomic<int> inUse_{0};
 };
 
 } // namespace mirelune

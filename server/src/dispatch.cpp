@@ -105,6 +105,11 @@ DispatchStats App::dispatchDue() {
             DispatchStore store(*c);
             due = store.claim(now, cfg_.claimLeaseSec, token, kBatch);
             if (due.empty()) break;
+            if (stopRequested()) {
+                // Nothing of this batch is taken yet: another instance may have it now.
+                store.release(instanceId_, now);
+                break;
+            }
             // Missed firings (the server was down) are not replayed: the next one is after now.
             std::vector<std::optional<int64_t>> next;
             next.reserve(due.size());
@@ -143,7 +148,7 @@ DispatchStats App::dispatchDue() {
             for (Delivery &slot : fired[i].out) {
                 const Ch &ch = *std::find_if(std::begin(channels), std::end(channels),
                                              [&](const Ch &c) { return slot.channel == c.name; });
-                ch.pool->post([&slot, &done, &n = notices[i], ch] {
+                ch.pool->post([this, &slot, &done, &n = notices[i], ch] {
                     SendResult r;
                     try {
                         r = ch.gw->send(n);
@@ -153,6 +158,7 @@ DispatchStats App::dispatchDue() {
                         r = {"FAILED", "", "发送异常"};
                     }
                     slot = deliveryOf(ch.name, std::move(r));
+                    metrics_.send(slot.channel, slot.status);
                     done.count_down();
                 });
             }

@@ -127,6 +127,26 @@ void DispatchStore::record(const std::vector<Fired> &fired, const std::string &t
     tx.commit();
 }
 
+int DispatchStore::release(const std::string &instance, int64_t now) {
+    // A take fenced by the same token either moved the firing on first (and this leaves it) or
+    // finds the claim gone and sends nothing.
+    DispatchTx tx(c_);
+    c_.prepare("UPDATE reminder_configs SET claimed_by=NULL, claimed_until=NULL WHERE claimed_by LIKE ? "
+               "AND next_fire_at IS NOT NULL AND next_fire_at<=?")
+        .bind(instance + ":%").bind(now).exec();
+    const int released = c_.changes();
+    tx.commit();
+    return released;
+}
+
+std::pair<int64_t, int64_t> DispatchStore::backlog(int64_t now) {
+    auto s = c_.prepare("SELECT COUNT(*), MIN(next_fire_at) FROM reminder_configs WHERE next_fire_at IS NOT NULL "
+                        "AND next_fire_at<=?");
+    s.bind(now);
+    if (!s.step()) return {0, 0};
+    return {s.i64(0), s.i64(1)};
+}
+
 std::vector<DeliveryRecord> DispatchStore::records(int64_t eventId, int64_t userId, int limit) {
     std::vector<DeliveryRecord> out;
     auto s = c_.prepare("SELECT id, event_id, event_title, reminder_at, channel, status, config_id, days, time, ord, "

@@ -71,6 +71,11 @@ public:
     // voice, the usage records) and the end of each claim. Reminders of events deleted meanwhile
     // leave no record.
     void record(const std::vector<Fired> &fired, const std::string &token, int64_t now);
+    // Gives up the claims of `instance` (its tokens begin "instance:") on reminders that are still
+    // due: a pass that stopped before its take, or whose take failed. Taken firings keep their mark.
+    int release(const std::string &instance, int64_t now);
+    // Reminders due now, and the firing time of the oldest of them (0 when none).
+    std::pair<int64_t, int64_t> backlog(int64_t now);
     // Newest first, at most `limit`.
     std::vector<DeliveryRecord> records(int64_t eventId, int64_t userId, int limit);
 

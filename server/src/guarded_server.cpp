@@ -29,6 +29,7 @@ struct GuardedServer::Conn {
     bool draining = false;   // refused: what the client still sends is read and dropped until it stops
     Clk::time_point since;   // idle since, or the request's first byte
     Clk::time_point headAt;  // the end of the current request's head arrived
+    Clk::time_point readyAt; // the whole current request had arrived
     size_t bodyAt = 0;       // where its body starts in buf
     std::string remoteIp, localIp;
     int remotePort = 0, localPort = 0;
@@ -319,24 +320,56 @@ GuardedServer::~GuardedServer() {
     ::close(wakeFd_);
 }
 
-void GuardedServer::startThreads() {
-    reception_ = std::thread([this] { receptionLoop(); });
-    for (int i = 0; i < std::max(1, limits_.workers); ++i) workers_.emplace_back([this] { workerLoop(); });
+namespace {
+thread_local Clk::time_point currentReadyAt;
+thread_local bool answering = false;
+} // namespace
+
+double GuardedServer::requestAge() {
+    return answering ? std::chrono::duration<double>(Clk::now() - currentReadyAt).count() : 0.0;
 }
 
-void GuardedServer::shutdown() {
+void GuardedServer::startThreads() {
+    const auto counted = [this](void (GuardedServer::*loop)()) {
+        return std::thread([this, loop] {
+            (this->*loop)();
+            std::lock_guard lk(workMu_);
+            --running_;
+            exitCv_.notify_all();
+        });
+    };
+    std::lock_guard lk(workMu_);
+    running_ = 1 + std::max(1, limits_.workers);
+    reception_ = counted(&GuardedServer::receptionLoop);
+    for (int i = 0; i < std::max(1, limits_.workers); ++i) workers_.push_back(counted(&GuardedServer::workerLoop));
+}
+
+void GuardedServer::stopAccepting() {
     {
         std::lock_guard lk(lifeMu_);
-        if (stopping_.exchange(true)) return;
-        // The listener, also when the accept loop has not started yet (httplib's stop() would miss it).
-        const socket_t sock = svr_sock_.exchange(INVALID_SOCKET);
-        if (sock != INVALID_SOCKET) {
-            ::shutdown(sock, SHUT_RDWR);
-            ::close(sock);
+        if (!stopping_.exchange(true)) {
+            // The listener, also when the accept loop has not started yet (httplib's stop() would miss it).
+            const socket_t sock = svr_sock_.exchange(INVALID_SOCKET);
+            if (sock != INVALID_SOCKET) {
+                ::shutdown(sock, SHUT_RDWR);
+                ::close(sock);
+            }
         }
     }
     wake();
+    { std::lock_guard lk(workMu_); } // a worker between its check and its wait still hears this
     workCv_.notify_all();
+}
+
+bool GuardedServer::shutdown(Clk::time_point deadline) {
+    stopAccepting();
+    {
+        std::unique_lock lk(workMu_);
+        const auto done = [this] { return running_ == 0; };
+        if (deadline == Clk::time_point::max()) exitCv_.wait(lk, done);
+        else if (!exitCv_.wait_until(lk, deadline, done)) return false;
+    }
+    std::lock_guard life(lifeMu_);
     if (reception_.joinable()) reception_.join();
     for (auto &w : workers_)
         if (w.joinable()) w.join();
@@ -344,6 +377,7 @@ void GuardedServer::shutdown() {
     std::lock_guard lk(inboxMu_);
     for (auto &c : inbox_) closeConn(std::move(c));
     inbox_.clear();
+    return true;
 }
 
 void GuardedServer::wake() {
@@ -484,6 +518,7 @@ void GuardedServer::receptionLoop() {
             return true;
         }
         epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
+        c.readyAt = Clk::now();
         {
             std::lock_guard lk(workMu_);
             work_.push_back(std::move(it->second));
@@ -588,11 +623,16 @@ void GuardedServer::workerLoop() {
             const bool last = c->closeAfter || ++c->served >= limits_.maxRequests || stopping_;
             ConnStream s(*c, c->since + std::chrono::milliseconds(limits_.bodyMs), limits_.writeMs);
             bool clientClosed = false, ok = false;
+            ++inProgress_;
+            currentReadyAt = c->readyAt;
+            answering = true;
             try {
                 ok = process_request(s, last, clientClosed, nullptr);
             } catch (...) {
                 ok = false;
             }
+            answering = false;
+            --inProgress_;
             c->buf.erase(0, s.consumed());
             c->closeAfter = false;
             if (!ok || clientClosed || last || stopping_) {
@@ -631,7 +671,7 @@ bool GuardedServer::nextRequestFollows(Conn &c) {
             break; // drained, or closed: the reception sees the end
         }
     }
-    c.since = Clk::now();
+    c.since = c.readyAt = Clk::now();
     c.started = !c.buf.empty();
     return examine(c, limits_, payload_max_length_) == Ready::Go && countForRequest(c);
 }

@@ -43,12 +43,23 @@ public:
     explicit GuardedServer(ConnectionLimits limits);
     ~GuardedServer() override;
 
+    using Clock = std::chrono::steady_clock;
+
     // Serves until shutdown(); call after binding.
     bool serve();
-    // Stops the listener, closes waiting connections and lets requests in progress finish.
-    void shutdown();
+    // Closes the listener; connections are closed as they come back idle.
+    void stopAccepting();
+    // Stops accepting, closes waiting connections and lets requests in progress and those
+    // already read finish. False when some were still running at `deadline`: their threads are
+    // left running, and the process is expected to end without destroying this server.
+    bool shutdown(Clock::time_point deadline = Clock::time_point::max());
     // Connections accepted and not yet closed.
     int openConnections() const { return open_.load(); }
+    // Requests a worker is answering now.
+    int requestsInProgress() const { return inProgress_.load(); }
+    // On a worker, inside a handler or the logger: seconds since the current request had wholly
+    // arrived (time waiting for a worker included).
+    static double requestAge();
 
     struct Conn;
 
@@ -70,7 +81,10 @@ private:
 
     ConnectionLimits limits_;
     std::atomic<int> open_{0};
+    std::atomic<int> inProgress_{0};
     std::atomic<bool> stopping_{false};
+    int running_ = 0; // threads of startThreads() still running; under workMu_
+    std::condition_variable exitCv_;
     std::mutex clientsMu_;
     std::unordered_map<std::string, int> perClient_;
     std::mutex lifeMu_; // serve() and shutdown() may race at start-up

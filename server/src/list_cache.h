@@ -7,6 +7,8 @@
 // in it, or is patched; any other change (another instance's, the dispatcher's) leaves a gap in
 // those notes, and then everything older is recomputed. Users are spread over shards, each with
 // its own lock, and a page takes the lock once for all its entries.
+#include "metrics.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -61,6 +63,7 @@ public:
         Shard &s = shard(user);
         std::lock_guard lk(s.mu);
         auto hit = fresh(s.lists, {user, key}, version);
+        stats.lists.count(hit);
         return hit ? *hit : nullptr;
     }
     // `version` must be read before the query that produced `ids`.
@@ -88,6 +91,7 @@ public:
             }
             out[i] = e.value.json;
         }
+        for (const Text &t : out) stats.events.count(t != nullptr);
         return out;
     }
     void storeEvent(int64_t user, int64_t id, uint64_t version, int today, Text json) {
@@ -103,10 +107,18 @@ public:
         Shard &s = shard(user);
         std::lock_guard lk(s.mu);
         auto it = s.months.find({user, key});
-        if (it == s.months.end() || it->second.owner != user) return nullptr;
+        if (it == s.months.end() || it->second.owner != user) {
+            stats.months.count(false);
+            return nullptr;
+        }
         const uint64_t kept = it->second.version;
-        if (kept == version) return it->second.value;
+        if (kept == version) {
+            stats.months.count(true);
+            return it->second.value;
+        }
         const Changes changes = recentChanges(s, user, version);
+        // A month kept before some changes and patched for them counts as found.
+        stats.months.count(kept >= changes.from && kept <= version);
         if (kept < changes.from || kept > version) return nullptr;
         for (const auto &[event, at] : changes.latest)
             if (at > kept) changed.push_back(event);
@@ -124,6 +136,7 @@ public:
         Shard &s = shard(user);
         std::lock_guard lk(s.mu);
         auto r = fresh(s.titles, {user, 0}, version);
+        stats.titles.count(r && r->today == today);
         return r && r->today == today ? r->titles : nullptr;
     }
     // Kept within a budget of bytes per shard; a list above it is used once and not kept.
@@ -148,6 +161,7 @@ public:
         Shard &s = shard(user);
         std::lock_guard lk(s.mu);
         auto r = fresh(s.answers, {user, key}, version);
+        stats.answers.count(r && r->today == today);
         return r && r->today == today ? r->json : nullptr;
     }
     void storeAnswer(int64_t user, const std::string &key, uint64_t version, int today, Text json) {
@@ -155,6 +169,10 @@ public:
         std::lock_guard lk(s.mu);
         put(s.answers, {user, key}, {user, version, Rendered{today, std::move(json)}}, 256);
     }
+
+    struct Stats {
+        CacheCounter lists, events, months, answers, titles;
+    } stats;
 
 private:
     // Users share shards and versions repeat across users (every user starts at the same one), so

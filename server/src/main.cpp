@@ -49,15 +49,20 @@ const char *kHelp = R"(Usage: mirelune-server --data DIR [options]
   --dev-send-delay MS      development gateways: each reminder send takes MS milliseconds, as a
                            carrier's would (default 0)
   --sms-log FILE           also append development SMS lines to FILE
+  --metrics HOST:PORT      serve GET /metrics (Prometheus text format) on this listener (default: off)
+  --access-log-json        write access log lines as JSON objects (one a line) instead of text
+  --shutdown-grace SEC     on SIGTERM or SIGINT, how long requests in progress and the reminder
+                           batch in flight may take to finish before the process exits (default 10)
   --seed-demo              create the demo account (if absent) before serving
   --seed-only              with --seed-demo: exit after seeding
   --demo-phone PHONE       demo phone number (default MIRELUNE_DEMO_PHONE, else 13800138000)
   --demo-password PW       demo password (default MIRELUNE_DEMO_PASSWORD, else demo1234)
   --help                   this text
 
-The first two lines of standard output name the bound addresses:
+The first two lines of standard output name the bound addresses (a third the metrics listener):
   backend: http://HOST:PORT
   content: http://HOST:PORT
+GET /healthz on the backend answers 200 while the database answers, else 503.
 The development SMS gateway prints "[sms-dev] phone=<number> code=<6 digits>" to standard output.
 )";
 
@@ -90,7 +95,8 @@ std::optional<bool> switchValue(const std::string &v) {
 
 int main(int argc, char **argv) {
     Config cfg;
-    std::string backend = "127.0.0.1:8480", content = "127.0.0.1:8481", smsLog, secretFile;
+    std::string backend = "127.0.0.1:8480", content = "127.0.0.1:8481", metrics, smsLog, secretFile;
+    long graceSec = 10;
     bool seed = false, seedOnly = false;
     DeliveryOptions delivery;
     const char *envPhone = std::getenv("MIRELUNE_DEMO_PHONE");
@@ -161,6 +167,9 @@ int main(int argc, char **argv) {
         else if (a == "--dispatch-interval") cfg.dispatchIntervalSec = int(number(1, 3600));
         else if (a == "--no-dispatch") cfg.dispatchLoop = !flag();
         else if (a == "--sms-log") smsLog = value();
+        else if (a == "--metrics") metrics = value();
+        else if (a == "--access-log-json") cfg.accessLogJson = flag();
+        else if (a == "--shutdown-grace") graceSec = number(0, 3600);
         else if (a == "--seed-demo") seed = flag();
         else if (a == "--seed-only") seedOnly = flag();
         else if (a == "--demo-phone") demoPhone = value();
@@ -176,6 +185,9 @@ int main(int argc, char **argv) {
     int bPort = 0, cPort = 0;
     if (!splitHostPort(backend, bHost, bPort)) usageError("bad --backend " + backend);
     if (!splitHostPort(content, cHost, cPort)) usageError("bad --content " + content);
+    std::string mHost;
+    int mPort = 0;
+    if (!metrics.empty() && !splitHostPort(metrics, mHost, mPort)) usageError("bad --metrics " + metrics);
     if (!secretFile.empty()) {
         std::ifstream in(secretFile);
         if (!in || !std::getline(in, cfg.jwtKey)) usageError("cannot read " + secretFile);
@@ -211,8 +223,11 @@ int main(int argc, char **argv) {
         int cp = app.bindContent(cHost, cPort);
         if (bp <= 0) throw std::runtime_error("cannot listen on " + backend);
         if (cp <= 0) throw std::runtime_error("cannot listen on " + content);
+        const int mp = metrics.empty() ? 0 : app.bindMetrics(mHost, mPort);
+        if (mp < 0) throw std::runtime_error("cannot listen on " + metrics);
         std::cout << "backend: http://" << bHost << ":" << bp << "\n"
                   << "content: http://" << cHost << ":" << cp << std::endl;
+        if (mp > 0) std::cout << "metrics: http://" << mHost << ":" << mp << std::endl;
         if (seed) {
             bool made = seedDemo(app, demoPhone, demoPassword);
             // The password is a setting the operator already knows; logs never repeat it.
@@ -224,8 +239,14 @@ int main(int argc, char **argv) {
         app.start();
         int sig = 0;
         sigwait(&sigs, &sig);
-        std::cerr << "stopping" << std::endl;
-        app.stop();
+        std::cerr << "stopping: no new connections; requests in progress have " << graceSec << " s" << std::endl;
+        if (!app.stop(std::chrono::steady_clock::now() + std::chrono::seconds(graceSec))) {
+            // Their threads cannot be joined: leave without running the destructors that would.
+            std::cerr << "stopped: work still in progress after " << graceSec << " s was cut off" << std::endl;
+            std::cout.flush();
+            std::_Exit(0);
+        }
+        std::cerr << "stopped" << std::endl;
     } catch (const std::exception &e) {
         std::cerr << "mirelune-server: " << e.what() << std::endl;
         return 1;

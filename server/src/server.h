@@ -6,9 +6,11 @@
 #include "gateways.h"
 #include "guarded_server.h"
 #include "list_cache.h"
+#include "metrics.h"
 #include "security.h"
 #include "session_cache.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -36,9 +38,19 @@ public:
     // Bind both listeners; port 0 picks a free one. Returns the ports actually bound.
     int bindBackend(const std::string &host, int port);
     int bindContent(const std::string &host, int port);
+    // The scrape listener (GET /metrics); optional, bound before start().
+    int bindMetrics(const std::string &host, int port);
     // Serve on background threads (and run the reminder loop when configured).
     void start();
-    void stop();
+    // Stops accepting on every listener, lets requests in progress finish and the reminder loop
+    // end its batch, then gives up this instance's claims on reminders still due. False when
+    // something still ran at `deadline`: the process should then exit without destroying the App.
+    bool stop(std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
+
+    // The scrape in the Prometheus text format.
+    std::string metricsText();
+    Metrics &metrics() { return metrics_; }
+    const std::string &instanceId() const { return instanceId_; }
 
     // One pass of the reminder dispatcher at the clock's current time.
     DispatchStats dispatchDue();
@@ -73,11 +85,13 @@ private:
     } dataLock_;
     std::unique_ptr<Database> db_;
     std::unique_ptr<security::Mac> mac_; // keyed with the token signing key
-    std::unique_ptr<GuardedServer> backend_, content_;
-    std::thread backendThread_, contentThread_, dispatchThread_;
+    Metrics metrics_;
+    std::unique_ptr<GuardedServer> backend_, content_, metricsServer_;
+    std::thread backendThread_, contentThread_, metricsThread_, dispatchThread_;
     std::mutex stopMu_;
     std::condition_variable stopCv_;
     bool stopping_ = false;
+    bool dispatchRunning_ = false;
     std::mutex dispatchMu_;
     std::string instanceId_;    // names this process's reminder claims
     int64_t dispatchPass_ = 0;

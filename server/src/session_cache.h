@@ -3,6 +3,7 @@
 // is trusted for a short time instead of on every request. Any change that can end a session or
 // alter what an account shows (password, name, deletion) drops every entry.
 #include "accounts.h"
+#include "metrics.h"
 #include "security.h"
 
 #include <array>
@@ -30,11 +31,16 @@ public:
         const uint64_t epoch = epoch_.load(std::memory_order_acquire);
         std::lock_guard lk(s.mu);
         auto it = s.map.find(token);
-        if (it == s.map.end()) return std::nullopt;
-        if (it->second.epoch != epoch || it->second.entry.trustedUntil <= now) {
-            s.map.erase(it);
+        if (it == s.map.end()) {
+            stats.count(false);
             return std::nullopt;
         }
+        if (it->second.epoch != epoch || it->second.entry.trustedUntil <= now) {
+            s.map.erase(it);
+            stats.count(false);
+            return std::nullopt;
+        }
+        stats.count(true);
         return it->second.entry;
     }
 
@@ -49,6 +55,8 @@ public:
 
     uint64_t epoch() const { return epoch_.load(std::memory_order_acquire); }
     void invalidateAll() { epoch_.fetch_add(1, std::memory_order_acq_rel); }
+
+    CacheCounter stats;
 
 private:
     struct Stored {
