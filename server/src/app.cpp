@@ -179,7 +179,15 @@ App::App(Config cfg, std::shared_ptr<Clock> clock, Gateways gateways)
     installContentRoutes();
 }
 
-App::~App() { stop(); }
+App::~App() {
+    stop();
+    // After a stop that gave up at its deadline (in-process only): wait for what still runs.
+    backend_->shutdown();
+    content_->shutdown();
+    if (metricsServer_) metricsServer_->shutdown();
+    for (std::thread *t : {&backendThread_, &contentThread_, &metricsThread_, &dispatchThread_})
+        if (t->joinable()) t->join();
+}
 
 App::FileLock::~FileLock() {
     if (fd >= 0) ::close(fd);

@@ -56,6 +56,7 @@ TestServer::TestServer(Config cfg, std::shared_ptr<Gateways> gateways) {
     app_ = std::make_unique<App>(cfg, clock_, gw);
     backendPort_ = app_->bindBackend("127.0.0.1", 0);
     contentPort_ = app_->bindContent("127.0.0.1", 0);
+    metricsPort_ = app_->bindMetrics("127.0.0.1", 0);
     app_->start();
     client_ = std::make_unique<httplib::Client>("127.0.0.1", backendPort_);
     contentClient_ = std::make_unique<httplib::Client>("127.0.0.1", contentPort_);
@@ -117,6 +118,8 @@ Reply TestServer::raw(const std::string &method, const std::string &path, const 
 }
 
 Reply TestServer::content(const std::string &pathAndQuery) { return toReply(contentClient_->Get(pathAndQuery)); }
+
+Reply TestServer::scrape() { return toReply(httplib::Client("127.0.0.1", metricsPort_).Get("/metrics")); }
 
 std::vector<std::string> TestServer::lines() {
     std::lock_guard lk(*linesMu_);

@@ -33,6 +33,8 @@ public:
     Reply raw(const std::string &method, const std::string &path, const std::string &body,
               const std::string &contentType, const httplib::Headers &headers = {});
     Reply content(const std::string &pathAndQuery);
+    // GET /metrics on the scrape listener.
+    Reply scrape();
 
     // Lines the development gateways printed.
     std::vector<std::string> lines();
@@ -56,7 +58,7 @@ private:
     std::shared_ptr<std::vector<std::string>> lines_;
     std::shared_ptr<std::mutex> linesMu_;
     std::unique_ptr<App> app_;
-    int backendPort_ = 0, contentPort_ = 0;
+    int backendPort_ = 0, contentPort_ = 0, metricsPort_ = 0;
     std::unique_ptr<httplib::Client> client_, contentClient_;
 };
 
