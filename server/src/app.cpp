@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <sstream>
 
@@ -185,7 +187,7 @@ App::~App() {
     backend_->shutdown();
     content_->shutdown();
     if (metricsServer_) metricsServer_->shutdown();
-    for (std::thread *t : {&backendThread_, &contentThread_, &metricsThread_, &dispatchThread_})
+    for (std::thread *t : {&backendThread_, &contentThread_, &metricsThread_, &dispatchThread_, &releaseThread_})
         if (t->joinable()) t->join();
 }
 
@@ -269,14 +271,25 @@ bool App::stop(std::chrono::steady_clock::time_point deadline) {
         if (deadline == std::chrono::steady_clock::time_point::max()) stopCv_.wait(lk, ended);
         else dispatchEnded = stopCv_.wait_until(lk, deadline, ended);
     }
-    // Another instance may take these reminders at once instead of after the lease.
-    try {
-        auto c = db_->acquire();
-        if (const int n = DispatchStore(*c).release(instanceId_, clock_->now()))
-            std::cerr << "reminder dispatch: released " << n << " claims" << std::endl;
-    } catch (const std::exception &e) {
-        std::cerr << "reminder dispatch: claims not released (they lapse with their lease): " << e.what() << std::endl;
-    }
+    // Another instance (or this one restarted) may take these reminders at once instead of after
+    // the lease. On its own thread: on SQLite it queues behind a write that may still be running.
+    auto released = std::make_shared<std::promise<void>>();
+    auto releaseDone = released->get_future();
+    releaseThread_ = std::thread([this, released] {
+        try {
+            auto c = db_->acquire();
+            if (const int n = DispatchStore(*c).release(instanceId_, clock_->now()))
+                std::cerr << "reminder dispatch: released " << n << " claims" << std::endl;
+        } catch (const std::exception &e) {
+            std::cerr << "reminder dispatch: claims not released (they lapse with their lease): " << e.what() << std::endl;
+        }
+        released->set_value();
+    });
+    if (deadline == std::chrono::steady_clock::time_point::max()) releaseDone.wait();
+    else if (releaseDone.wait_until(std::max(deadline, std::chrono::steady_clock::now() + std::chrono::seconds(2))) !=
+             std::future_status::ready)
+        return false;
+    if (releaseThread_.joinable()) releaseThread_.join();
     if (!finished || !dispatchEnded) return false;
     if (backendThread_.joinable()) backendThread_.join();
     if (contentThread_.joinable()) contentThread_.join();

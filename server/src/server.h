@@ -87,7 +87,7 @@ private:
     std::unique_ptr<security::Mac> mac_; // keyed with the token signing key
     Metrics metrics_;
     std::unique_ptr<GuardedServer> backend_, content_, metricsServer_;
-    std::thread backendThread_, contentThread_, metricsThread_, dispatchThread_;
+    std::thread backendThread_, contentThread_, metricsThread_, dispatchThread_, releaseThread_;
     std::mutex stopMu_;
     std::condition_variable stopCv_;
     bool stopping_ = false;

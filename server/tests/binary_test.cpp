@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -64,6 +66,7 @@ public:
         ADD_FAILURE() << "no match in output:\n" << out;
         return m;
     }
+    void signal(int sig) { kill(pid_, sig); }
     int stop() {
         kill(pid_, SIGTERM);
         int status = 0;
@@ -322,4 +325,121 @@ TEST(Binary, SettingsFileMissing) {
     EXPECT_EQ(p.waitExit(), 2);
     EXPECT_NE(p.stderrText().find("cannot read " + dir.path + "/absent.conf: No such file or directory"), std::string::npos)
         << p.stderrText();
+}
+
+// SIGTERM while a request waits for the database (the test holds SQLite's write lock): the server
+// stops accepting at once, answers the request once the lock is given back and exits 0, or, when
+// the lock outlasts --shutdown-grace, exits 0 at the limit and says what it cut off.
+TEST(Binary, SigtermFinishesTheRequestInFlightThenExitsZero) {
+    struct Case {
+        const char *name;
+        const char *grace;
+        bool answered;
+    };
+    for (const Case &c : {Case{"within the limit", "10", true}, Case{"past the limit", "1", false}}) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        Process p({MIRELUNE_SERVER_BINARY, "--data", dir.path + "/data", "--backend", "127.0.0.1:0", "--content",
+                   "127.0.0.1:0", "--metrics", "127.0.0.1:0", "--seed-demo", "--shutdown-grace", c.grace},
+                  dir.path);
+        auto m = p.waitFor(std::regex("backend: http://127\\.0\\.0\\.1:([0-9]+)\n(?:.*\n)metrics: http://127\\.0\\.0\\.1:([0-9]+)\n"));
+        ASSERT_EQ(m.size(), 3u);
+        const int backend = std::stoi(m[1]), metrics = std::stoi(m[2]);
+        p.waitFor(std::regex("demo account created"));
+        httplib::Client api("127.0.0.1", backend);
+        auto login = api.Post("/api/auth/login", R"({"username":"13800138000","password":"demo1234"})", "application/json");
+        ASSERT_TRUE(login);
+        ASSERT_EQ(login->status, 200);
+        const httplib::Headers auth{{"Authorization", "Bearer " + Json::parse(login->body)["token"].get<std::string>()}};
+
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open((dir.path + "/data/mirelune.db").c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        auto created = std::async(std::launch::async, [&] {
+            httplib::Client writer("127.0.0.1", backend);
+            writer.set_read_timeout(30);
+            return writer.Post("/api/event/create", auth,
+                               R"({"title":"停机之前","category":1,"solarYear":2031,"solarMonth":5,"solarDay":1,)"
+                               R"("repeatType":"NONE","repeatInterval":0,"status":"ACTIVE","reminderConfigs":[],"customDataList":[]})",
+                               "application/json");
+        });
+        // The scrape names the request a worker is on.
+        httplib::Client scraper("127.0.0.1", metrics);
+        bool inFlight = false;
+        for (int i = 0; i < 400 && !inFlight; ++i) {
+            auto r = scraper.Get("/metrics");
+            inFlight = r && r->body.find("mirelune_http_requests_in_progress{listener=\"backend\"} 1\n") != std::string::npos;
+            if (!inFlight) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        ASSERT_TRUE(inFlight);
+        p.signal(SIGTERM);
+        for (int i = 0; i < 400 && p.stderrText().find("stopping") == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        httplib::Client late("127.0.0.1", backend);
+        EXPECT_FALSE(late.Get("/healthz")) << "a stopping server accepts no new connection";
+
+        if (c.answered) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        EXPECT_EQ(p.waitExit(), 0);
+        if (!c.answered) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        auto answer = created.get();
+        EXPECT_EQ(bool(answer), c.answered);
+        if (answer) EXPECT_EQ(answer->status, 200) << answer->body;
+        sqlite3_stmt *st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT (SELECT COUNT(*) FROM events WHERE title='停机之前'), "
+                                         "(SELECT COUNT(*) FROM reminder_configs WHERE claimed_by IS NOT NULL)",
+                                     -1, &st, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(st, 0), c.answered ? 1 : 0);
+        EXPECT_EQ(sqlite3_column_int(st, 1), 0) << "claims left behind";
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        const std::string err = p.stderrText();
+        EXPECT_NE(err.find(c.answered ? "\nstopped\n" : "cut off"), std::string::npos) << err;
+    }
+}
+
+// --access-log-json: one JSON object a line with the route pattern, the path encoded as in the
+// text log, and never the query string (codes, phone numbers).
+TEST(Binary, AccessLogJson) {
+    TempDir dir;
+    Process p({MIRELUNE_SERVER_BINARY, "--data", dir.path + "/data", "--backend", "127.0.0.1:0", "--content",
+               "127.0.0.1:0", "--no-dispatch", "--access-log-json"},
+              dir.path);
+    auto m = p.waitFor(std::regex("^backend: http://127\\.0\\.0\\.1:([0-9]+)\n"));
+    ASSERT_EQ(m.size(), 2u);
+    httplib::Client api("127.0.0.1", std::stoi(m[1]));
+    ASSERT_TRUE(api.Get("/api/event/get/42?code=493817"));
+    ASSERT_TRUE(api.Get("/api/x%0A{\"forged\":1}"));
+    ASSERT_TRUE(api.Get("/healthz"));
+    EXPECT_EQ(p.stop(), 0);
+    const std::string err = p.stderrText();
+    EXPECT_EQ(err.find("493817"), std::string::npos) << err;
+    std::vector<Json> lines;
+    std::istringstream in(err);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] == '{') {
+            Json j = Json::parse(line, nullptr, false);
+            ASSERT_FALSE(j.is_discarded()) << line;
+            lines.push_back(j);
+        }
+    ASSERT_EQ(lines.size(), 3u) << err;
+    struct Want {
+        const char *path, *route;
+        int status;
+    };
+    const Want want[] = {{"/api/event/get/42", "/api/event/get/{id}", 401},
+                         {"/api/x%0A{\"forged\":1}", "unmatched", 404},
+                         {"/healthz", "/healthz", 200}};
+    for (size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(want[i].path);
+        EXPECT_EQ(lines[i]["listener"], "backend");
+        EXPECT_EQ(lines[i]["method"], "GET");
+        EXPECT_EQ(lines[i]["path"], want[i].path);
+        EXPECT_EQ(lines[i]["route"], want[i].route);
+        EXPECT_EQ(lines[i]["status"], want[i].status);
+        EXPECT_TRUE(lines[i]["ms"].is_number());
+        EXPECT_TRUE(std::regex_match(lines[i]["time"].get<std::string>(),
+                                     std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}Z")));
+    }
 }
