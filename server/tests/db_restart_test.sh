@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Two server instances over a PostgreSQL cluster of their own that goes away and comes back: while
-# it is down, writes answer 503 "服务暂时不可用，请稍后重试"; within 10 s of its return (and of a
+# it is down, writes answer 503 "服务暂时不可用，请稍后重试" and /healthz 503; within 10 s of its return (and of a
 # restart) both serve reads and writes again, and every write they acknowledged is there. Needs the
 # test command's PostgreSQL (MIRELUNE_PG_ADDRESS; skipped, 77, without it), but restarts a cluster
 # of its own.
@@ -63,6 +63,8 @@ for port in "${ports[@]}"; do
     [ "$(sed -n 1p <<<"$out")" = 503 ] || fail "$method on $port while the database is down: $out"
     grep -q '"message":"服务暂时不可用，请稍后重试"' <<<"$out" || fail "$method on $port: $out"
   done
+  out=$(call GET "$port" /healthz)
+  [ "$(sed -n 1p <<<"$out")" = 503 ] || fail "/healthz on $port while the database is down: $out"
 done
 
 # Back (then restarted while both are idle): both serve again within 10 s.
@@ -71,7 +73,8 @@ for how in up restart; do
   back=$(date +%s%N)
   for port in "${ports[@]}"; do
     until write "$port" "$how后$port" && [ "$status" = 200 ] &&
-      [ "$(call GET "$port" '/api/event/getActive/page?page=0&size=10' | sed -n 1p)" = 200 ]; do
+      [ "$(call GET "$port" '/api/event/getActive/page?page=0&size=10' | sed -n 1p)" = 200 ] &&
+      [ "$(call GET "$port" /healthz | sed -n 1p)" = 200 ]; do
       [ $(( ($(date +%s%N) - back) / 1000000 )) -lt 10000 ] || fail "instance on $port not serving 10 s after '$how'"
       sleep 0.2
     done
