@@ -1,5 +1,6 @@
 #pragma once
-// Settings, the injectable clock and the error type shared by the request handlers.
+// Settings, the injectable clock, the error type shared by the request handlers, and the counter
+// the caches keep for the scrape.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -71,6 +72,11 @@ struct Config {
     int codeFailuresPerDay = 10;
     int loginMaxFailures = 5;
     int loginLockSeconds = 900;
+};
+
+struct CacheCounter {
+    std::atomic<uint64_t> hits{0}, misses{0};
+    void count(bool hit) { (hit ? hits : misses).fetch_add(1, std::memory_order_relaxed); }
 };
 
 // Thrown by handlers; becomes a JSON error with a Chinese "message".

@@ -7,7 +7,7 @@
 // in it, or is patched; any other change (another instance's, the dispatcher's) leaves a gap in
 // those notes, and then everything older is recomputed. Users are spread over shards, each with
 // its own lock, and a page takes the lock once for all its entries.
-#include "metrics.h"
+#include "core.h"
 
 #include <algorithm>
 #include <array>

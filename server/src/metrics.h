@@ -1,7 +1,9 @@
 #pragma once
-// What an operator scrapes, in the Prometheus text format: requests by route and status with their
-// latencies, reminder sends by channel and result, cache hits and misses. A request only looks its
-// series up under a shared lock (taken exclusively once per new route) and adds to atomics.
+// What an operator scrapes, in the Prometheus text format (written by hand: the format is small and
+// Debian has no maintained client library). Counted here: requests by route and status with their
+// latencies, reminder sends by channel and result; the App adds its gauges and the caches' counts.
+// A request only looks its series up under a shared lock (taken exclusively once per new route)
+// and adds to atomics.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -13,11 +15,6 @@
 #include <tuple>
 
 namespace mirelune {
-
-struct CacheCounter {
-    std::atomic<uint64_t> hits{0}, misses{0};
-    void count(bool hit) { (hit ? hits : misses).fetch_add(1, std::memory_order_relaxed); }
-};
 
 // Writes samples in the text format, each family's HELP and TYPE once.
 class Exposition {

@@ -3,7 +3,7 @@
 // is trusted for a short time instead of on every request. Any change that can end a session or
 // alter what an account shows (password, name, deletion) drops every entry.
 #include "accounts.h"
-#include "metrics.h"
+#include "core.h"
 #include "security.h"
 
 #include <array>
