@@ -374,6 +374,12 @@ bool GuardedServer::shutdown(Clk::time_point deadline) {
     for (auto &w : workers_)
         if (w.joinable()) w.join();
     workers_.clear();
+    {
+        // Handed over by the reception after the last worker had left.
+        std::lock_guard lk(workMu_);
+        for (auto &c : work_) closeConn(std::move(c));
+        work_.clear();
+    }
     std::lock_guard lk(inboxMu_);
     for (auto &c : inbox_) closeConn(std::move(c));
     inbox_.clear();
