@@ -140,9 +140,9 @@ void commonServerSetup(httplib::Server &s, const Config &cfg, const char *name, 
         std::ostringstream os;
         if (json) {
             // Encoded as above, so every value is plain ASCII for the JSON writer.
-            Json line{{"time", utcNow()},     {"listener", name},  {"method", logSafe(req.method)},
-                                {"path", logSafe(req.path)}, {"route", route}, {"status", res.status},
-                                {"ms", std::round(seconds * 1e5) / 100}};
+            const Json line{{"time", utcNow()},           {"listener", name}, {"method", logSafe(req.method)},
+                            {"path", logSafe(req.path)}, {"route", route},   {"status", res.status},
+                            {"ms", std::round(seconds * 1e5) / 100}};
             os << line.dump() << "\n";
         } else {
             os << name << " " << logSafe(req.method) << " " << logSafe(req.path) << " " << res.status << "\n";

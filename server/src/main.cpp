@@ -224,7 +224,7 @@ int main(int argc, char **argv) {
         if (bp <= 0) throw std::runtime_error("cannot listen on " + backend);
         if (cp <= 0) throw std::runtime_error("cannot listen on " + content);
         const int mp = metrics.empty() ? 0 : app.bindMetrics(mHost, mPort);
-        if (mp < 0) throw std::runtime_error("cannot listen on " + metrics);
+        if (!metrics.empty() && mp <= 0) throw std::runtime_error("cannot listen on " + metrics);
         std::cout << "backend: http://" << bHost << ":" << bp << "\n"
                   << "content: http://" << cHost << ":" << cp << std::endl;
         if (mp > 0) std::cout << "metrics: http://" << mHost << ":" << mp << std::endl;

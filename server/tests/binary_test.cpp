@@ -182,6 +182,8 @@ TEST(Binary, FlagErrors) {
         {{"--data", dir.path, "--bogus"}, 2},
         {{"--data", dir.path, "--webhook-url", "https://hooks.example.com/send"}, 2},
         {{"--data", dir.path, "--smtp", "smtps://me:pw@mail.example.com", "--smtp-from", "a@example.com"}, 2},
+        {{"--data", dir.path, "--metrics", "nohost"}, 2},
+        {{"--data", dir.path, "--shutdown-grace", "-1"}, 2},
     };
     for (const auto &c : cases) {
         std::vector<std::string> args{MIRELUNE_SERVER_BINARY};
