@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -433,15 +434,18 @@ TEST(Binary, AccessLogJson) {
     const Want want[] = {{"/api/event/get/42", "/api/event/get/{id}", 401},
                          {"/api/x%0A{\"forged\":1}", "unmatched", 404},
                          {"/healthz", "/healthz", 200}};
-    for (size_t i = 0; i < lines.size(); ++i) {
-        SCOPED_TRACE(want[i].path);
-        EXPECT_EQ(lines[i]["listener"], "backend");
-        EXPECT_EQ(lines[i]["method"], "GET");
-        EXPECT_EQ(lines[i]["path"], want[i].path);
-        EXPECT_EQ(lines[i]["route"], want[i].route);
-        EXPECT_EQ(lines[i]["status"], want[i].status);
-        EXPECT_TRUE(lines[i]["ms"].is_number());
-        EXPECT_TRUE(std::regex_match(lines[i]["time"].get<std::string>(),
+    // A line is written once its answer is: requests on separate connections may log in either order.
+    for (const Want &w : want) {
+        SCOPED_TRACE(w.path);
+        auto it = std::find_if(lines.begin(), lines.end(), [&](const Json &j) { return j["path"] == w.path; });
+        ASSERT_NE(it, lines.end());
+        const Json &line = *it;
+        EXPECT_EQ(line["listener"], "backend");
+        EXPECT_EQ(line["method"], "GET");
+        EXPECT_EQ(line["route"], w.route);
+        EXPECT_EQ(line["status"], w.status);
+        EXPECT_TRUE(line["ms"].is_number());
+        EXPECT_TRUE(std::regex_match(line["time"].get<std::string>(),
                                      std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}Z")));
     }
 }

@@ -105,6 +105,17 @@ Scrape scrape(TestServer &s) {
     return Scrape(r.body);
 }
 
+// A request is counted just after its answer is written; once no worker is on one, all are in.
+std::string settledScrape(TestServer &s) {
+    std::string text;
+    for (int i = 0; i < 200; ++i) {
+        text = s.scrape().body;
+        if (text.find("mirelune_http_requests_in_progress{listener=\"backend\"} 0\n") != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return text;
+}
+
 bool onPostgres() {
     const char *pg = std::getenv("MIRELUNE_TEST_POSTGRES");
     return pg && *pg;
@@ -263,7 +274,7 @@ TEST(Operation, ScrapeCountsRoutesNotPaths) {
     EXPECT_EQ(before.value("mirelune_reminders_oldest_due_age_seconds"), 90);
     ASSERT_EQ(s.app().dispatchDue().deliveries, 2);
 
-    const auto text = s.scrape().body;
+    const auto text = settledScrape(s);
     for (const std::string &secret : {phone, "/api/event/get/" + id, std::string("/private")})
         EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in\n" << text;
     const Scrape m(text);
