@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
