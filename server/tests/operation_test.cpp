@@ -177,11 +177,12 @@ private:
 // An SMS carrier that holds code sends until the test lets them go.
 class HeldSms : public SmsGateway {
 public:
-    void sendCode(const std::string &, const std::string &) override {
+    bool sendCode(const std::string &, const std::string &) override {
         std::unique_lock lk(mu_);
         ++holding_;
         cv_.notify_all();
         cv_.wait(lk, [this] { return open_; });
+        return true;
     }
     SendResult send(const Notice &) override { return {"SENT", "ok", ""}; }
     void waitUntilHolding() {
