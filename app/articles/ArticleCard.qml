@@ -1,9 +1,8 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Mirelune
 
 // One article summary: the category's tile, the title, the description when there is one, an arrow.
-ItemDelegate {
+PlainButton {
     id: card
     property string title
     property string desc
@@ -15,34 +14,29 @@ ItemDelegate {
     property color tileGradientEnd: tileColor
     signal open()
 
+    implicitWidth: 100
     implicitHeight: Math.max(48, texts.implicitHeight) + 32
-    padding: 16
-    focusPolicy: Qt.StrongFocus
-    Accessible.role: Accessible.Button
-    Accessible.name: accessibleName
+    text: accessibleName
     onClicked: if (openable) card.open()
-    Keys.onReturnPressed: if (openable) card.open()
-    Keys.onEnterPressed: if (openable) card.open()
 
-    background: Item {
-        SoftShadow {
-            anchors.fill: parent
-            radius: 12
-            strength: 0.05
-            blur: 8
-            offsetY: 2
-        }
-        Rectangle {
-            anchors.fill: parent
-            radius: 12
-            color: card.down && card.openable ? Theme.pressedCard : Theme.white
-            border.width: card.visualFocus ? 2 : 0
-            border.color: Theme.accent
-        }
+    SoftShadow {
+        anchors.fill: parent
+        radius: 12
+        strength: 0.05
+        blur: 8
+        offsetY: 2
+    }
+    Rectangle {
+        anchors.fill: parent
+        radius: 12
+        color: card.down && card.openable ? Theme.pressedCard : Theme.white
+        border.width: card.visualFocus ? 2 : 0
+        border.color: Theme.accent
     }
 
-    contentItem: Item {
-        implicitHeight: Math.max(48, texts.implicitHeight)
+    Item {
+        anchors.fill: parent
+        anchors.margins: 16
         Rectangle {
             id: tile
             width: 48

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Mirelune
 import Mirelune.Html
 
@@ -32,7 +31,7 @@ Item {
         contentHeight: card.height + 32
         boundsBehavior: Flickable.StopAtBounds
         clip: true
-        ScrollBar.vertical: ScrollBar { id: scrollBar }
+        ScrollHandle { flickable: flick }
 
         function scrollBy(dy) {
             contentY = Math.max(0, Math.min(contentHeight - height, contentY + dy))

@@ -58,7 +58,7 @@ Page {
         keyNavigationEnabled: true
         activeFocusOnTab: true
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        ScrollHandle { flickable: list }
         onContentYChanged: listState.onScroll(contentY + topMargin, contentHeight + topMargin + bottomMargin, height)
         onContentHeightChanged: listState.onScroll(contentY + topMargin, contentHeight + topMargin + bottomMargin, height)
 

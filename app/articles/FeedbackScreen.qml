@@ -34,7 +34,7 @@ Page {
         contentWidth: width
         contentHeight: column.implicitHeight + 32
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        ScrollHandle { flickable: flick }
 
         Column {
             id: column
@@ -63,21 +63,18 @@ Page {
                     spacing: 12
                     Repeater {
                         model: form.types
-                        AbstractButton {
+                        PlainButton {
                             id: tile
                             // All of them in the row's width, however narrow the window.
                             width: Math.min(88, (column.width - types.spacing * (form.types.length - 1)) / form.types.length)
                             height: 72
-                            focusPolicy: Qt.StrongFocus
+                            text: modelData.accessibleName
                             Accessible.role: Accessible.RadioButton
-                            Accessible.name: modelData.accessibleName
                             Accessible.checkable: true
                             Accessible.checked: modelData.selected
                             onClicked: form.selectedType = modelData.key
-                            Keys.onReturnPressed: form.selectedType = modelData.key
-                            Keys.onEnterPressed: form.selectedType = modelData.key
-                            Keys.onSpacePressed: form.selectedType = modelData.key
-                            background: Rectangle {
+                            Rectangle {
+                                anchors.fill: parent
                                 radius: 12
                                 color: modelData.selected ? modelData.ground : Theme.white
                                 border.width: modelData.selected || tile.visualFocus ? 2 : 1
@@ -85,7 +82,8 @@ Page {
                                 Behavior on color { ColorAnimation { duration: Theme.themeAnimationMs } }
                                 Behavior on border.color { ColorAnimation { duration: Theme.themeAnimationMs } }
                             }
-                            contentItem: Column {
+                            Column {
+                                anchors.fill: parent
                                 spacing: 6
                                 topPadding: 12
                                 Icon {
@@ -258,8 +256,6 @@ Page {
                 busy: form.submitting
                 enabled: !form.submitting
                 onClicked: form.submit()
-                Keys.onReturnPressed: form.submit()
-                Keys.onEnterPressed: form.submit()
             }
 
             Item { width: 1; height: 12 }

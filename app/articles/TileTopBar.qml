@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Mirelune
 
 // A white strip with a rounded back tile and the screen's title on one line.
@@ -13,25 +12,23 @@ Rectangle {
     implicitHeight: 64
     color: Theme.white
 
-    AbstractButton {
+    PlainButton {
         id: backTile
         x: 16
         anchors.verticalCenter: parent.verticalCenter
         width: 40
         height: 40
-        focusPolicy: Qt.StrongFocus
-        Accessible.role: Accessible.Button
-        Accessible.name: "返回"
+        text: "返回"
         onClicked: bar.back()
-        Keys.onReturnPressed: bar.back()
-        Keys.onEnterPressed: bar.back()
-        background: Rectangle {
+        Rectangle {
+            anchors.fill: parent
             radius: 12
             color: bar.tileGround
             border.width: backTile.visualFocus ? 2 : 0
             border.color: bar.tileColor
         }
-        contentItem: Icon {
+        Icon {
+            anchors.centerIn: parent
             name: "arrow_back"
             size: 22
             color: bar.tileColor

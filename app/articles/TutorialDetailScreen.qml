@@ -25,16 +25,28 @@ Page {
     header: Rectangle {
         implicitHeight: 56
         color: Theme.white
-        ToolButton {
+        PlainButton {
             id: back
             x: 4
             anchors.verticalCenter: parent.verticalCenter
             width: 48
             height: 48
-            Accessible.name: "返回"
+            text: "返回"
             onClicked: Navigator.pop()
-            Keys.onReturnPressed: Navigator.pop()
-            contentItem: Icon { name: "arrow_back"; size: 24; color: Theme.black }
+            // The tool button's pale square, and a ring the keyboard can see.
+            Rectangle {
+                anchors.fill: parent
+                color: back.down ? Theme.scrollHandle : Theme.plainButton
+                opacity: back.down ? 1 : 0.5
+            }
+            Rectangle {
+                anchors.fill: parent
+                visible: back.visualFocus
+                color: "transparent"
+                border.width: 2
+                border.color: Theme.plainButtonFocus
+            }
+            Icon { anchors.centerIn: parent; name: "arrow_back"; size: 24; color: Theme.black }
         }
         Text {
             anchors.left: back.right

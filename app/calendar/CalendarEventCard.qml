@@ -1,11 +1,10 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Mirelune
 
 // One event of the calendar's day list: category bar and icon tile, title, description, the
 // tag (or category) pill and the reminder text. Tapping it opens the event.
-AbstractButton {
+PlainButton {
     id: card
     property string title
     property string description
@@ -15,19 +14,15 @@ AbstractButton {
     property color color
     property color lightColor
 
-    implicitHeight: Math.max(88, body.implicitHeight + topPadding + bottomPadding)
-    topPadding: 12
-    bottomPadding: 12
-    focusPolicy: Qt.StrongFocus
-    Accessible.role: Accessible.Button
-    Accessible.name: title
-    Keys.onReturnPressed: clicked()
-    Keys.onEnterPressed: clicked()
+    implicitWidth: body.implicitWidth
+    implicitHeight: Math.max(88, body.implicitHeight + 24)
+    text: title
 
     // The category colour shows as a 4-pixel bar along the left edge.
     // Only the left end is drawn in the category colour: a coloured card under the white one would
     // show a coloured hairline around the white one's rounded corners on the right.
-    background: Item {
+    Item {
+        anchors.fill: parent
         Rectangle {
             width: 4 + 2 * radius
             height: parent.height
@@ -44,8 +39,11 @@ AbstractButton {
         }
     }
 
-    contentItem: RowLayout {
+    RowLayout {
         id: body
+        anchors.fill: parent
+        anchors.topMargin: 12
+        anchors.bottomMargin: 12
         spacing: 12
         Rectangle {
             Layout.leftMargin: 16

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Mirelune
 
@@ -42,8 +41,6 @@ FocusScope {
                     id: yearButton
                     text: calendarState.yearText
                     onClicked: yearSheet.active = true, yearSheet.item.open()
-                    Keys.onReturnPressed: clicked()
-                    Keys.onEnterPressed: clicked()
                     implicitHeight: 36
                     implicitWidth: yearRow.implicitWidth + 12
                     Rectangle {
@@ -77,8 +74,6 @@ FocusScope {
                     id: monthButton
                     text: calendarState.monthText
                     onClicked: monthSheet.active = true, monthSheet.item.open()
-                    Keys.onReturnPressed: clicked()
-                    Keys.onEnterPressed: clicked()
                     implicitHeight: 30
                     implicitWidth: Math.max(52, monthText.implicitWidth + 24)
                     Rectangle {
@@ -112,22 +107,21 @@ FocusScope {
                     color: Theme.secondaryText
                     Accessible.ignored: true
                 }
-                Switch {
+                // A switch: no label inside, as wide as its track, so the bar leaves room for it.
+                PlainButton {
                     id: dailySwitch
                     checked: calendarState.showDailyData
-                    onToggled: calendarState.showDailyData = checked
-                    Accessible.name: "每天重复"
-                    Keys.onReturnPressed: toggle(), toggled()
-                    Keys.onEnterPressed: toggle(), toggled()
-                    // No label inside: the switch is as wide as its track, so the bar leaves room for it.
-                    leftPadding: 4
-                    rightPadding: 4
-                    implicitWidth: indicator.implicitWidth + leftPadding + rightPadding
+                    text: "每天重复"
+                    Accessible.role: Accessible.CheckBox
+                    Accessible.checkable: true
+                    Accessible.checked: checked
+                    onClicked: calendarState.showDailyData = !checked
+                    implicitWidth: 38 + 8
                     implicitHeight: 28
-                    indicator: Rectangle {
-                        implicitWidth: 38
-                        implicitHeight: 22
-                        x: dailySwitch.leftPadding
+                    Rectangle {
+                        width: 38
+                        height: 22
+                        x: 4
                         y: (dailySwitch.height - height) / 2
                         radius: height / 2
                         color: dailySwitch.checked ? Theme.accent : Theme.disabledFill
@@ -143,14 +137,11 @@ FocusScope {
                             Behavior on x { NumberAnimation { duration: 120 } }
                         }
                     }
-                    contentItem: Item {}
                 }
                 PlainButton {
                     id: todayButton
                     text: "今天"
                     onClicked: calendarState.goToToday()
-                    Keys.onReturnPressed: clicked()
-                    Keys.onEnterPressed: clicked()
                     implicitHeight: 28
                     implicitWidth: todayText.implicitWidth + 20
                     Rectangle {
@@ -298,8 +289,6 @@ FocusScope {
         implicitWidth: 32
         implicitHeight: 32
         text: name
-        Keys.onReturnPressed: clicked()
-        Keys.onEnterPressed: clicked()
         Rectangle {
             anchors.fill: parent
             radius: width / 2

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Mirelune
 
 // A Sunday-first month calendar over a MonthCalendarModel: the weekday row, then pages of week

@@ -47,7 +47,7 @@ BottomSheet {
             columnSpacing: 12
             Repeater {
                 model: sheet.labels
-                delegate: AbstractButton {
+                delegate: PlainButton {
                     id: month
                     required property int index
                     required property string modelData
@@ -57,21 +57,18 @@ BottomSheet {
                     Layout.preferredWidth: 1
                     Layout.preferredHeight: 44
                     text: modelData
-                    focusPolicy: Qt.StrongFocus
                     focus: current
-                    Accessible.role: Accessible.Button
-                    Accessible.name: text
                     Accessible.selected: current
                     onClicked: sheet.chosen(index + 1)
-                    Keys.onReturnPressed: clicked()
-                    Keys.onEnterPressed: clicked()
-                    background: Rectangle {
+                    Rectangle {
+                        anchors.fill: parent
                         radius: 10
                         color: month.current ? Theme.accent : month.down ? Theme.accentPale : Theme.fieldBackground
                         border.width: month.visualFocus ? 2 : 0
                         border.color: month.current ? Qt.darker(Theme.accent, 1.5) : Theme.accent
                     }
-                    contentItem: Text {
+                    Text {
+                        anchors.fill: parent
                         text: month.text
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter

@@ -31,24 +31,20 @@ Page {
             anchors.leftMargin: 12
             anchors.rightMargin: 12
             spacing: 12
-            AbstractButton {
+            PlainButton {
                 id: backButton
                 Layout.preferredWidth: 36
                 Layout.preferredHeight: 36
-                Accessible.role: Accessible.Button
-                Accessible.name: "返回"
+                text: "返回"
                 onClicked: screenState.back()
-                Keys.onReturnPressed: screenState.back()
-                Keys.onEnterPressed: screenState.back()
-                background: Rectangle {
+                Rectangle {
+                    anchors.fill: parent
                     radius: 10
                     color: backButton.down ? Theme.divider : Theme.background
                     border.width: backButton.visualFocus ? 2 : 0
                     border.color: Theme.formAccent
                 }
-                contentItem: Item {
-                    Icon { anchors.centerIn: parent; name: "arrow_back_ios_new"; size: 18; color: Theme.text }
-                }
+                Icon { anchors.centerIn: parent; name: "arrow_back_ios_new"; size: 18; color: Theme.text }
             }
             Text {
                 Layout.fillWidth: true

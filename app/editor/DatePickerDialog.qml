@@ -56,23 +56,19 @@ Popup {
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
             }
-            AbstractButton {
+            PlainButton {
                 Layout.preferredWidth: 36
                 Layout.preferredHeight: 36
-                Accessible.role: Accessible.Button
-                Accessible.name: "关闭"
+                text: "关闭"
                 onClicked: dialog.close()
-                Keys.onReturnPressed: dialog.close()
-                Keys.onEnterPressed: dialog.close()
-                background: Rectangle {
+                Rectangle {
+                    anchors.fill: parent
                     radius: 18
                     color: parent.down ? Theme.background : "transparent"
                     border.width: parent.visualFocus ? 2 : 0
                     border.color: Theme.formAccent
                 }
-                contentItem: Item {
-                    Icon { anchors.centerIn: parent; name: "close"; size: 22; color: Theme.secondaryText }
-                }
+                Icon { anchors.centerIn: parent; name: "close"; size: 22; color: Theme.secondaryText }
             }
         }
 

@@ -36,24 +36,20 @@ Page {
             anchors.leftMargin: 8
             anchors.rightMargin: 12
             spacing: 8
-            AbstractButton {
+            PlainButton {
                 id: backButton
                 Layout.preferredWidth: 40
                 Layout.preferredHeight: 40
-                Accessible.role: Accessible.Button
-                Accessible.name: "返回"
+                text: "返回"
                 onClicked: screenState.back()
-                Keys.onReturnPressed: screenState.back()
-                Keys.onEnterPressed: screenState.back()
-                background: Rectangle {
+                Rectangle {
+                    anchors.fill: parent
                     radius: 20
                     color: backButton.down ? Theme.background : "transparent"
                     border.width: backButton.visualFocus ? 2 : 0
                     border.color: Theme.formAccent
                 }
-                contentItem: Item {
-                    Icon { anchors.centerIn: parent; name: "arrow_back"; size: 24; color: Theme.black }
-                }
+                Icon { anchors.centerIn: parent; name: "arrow_back"; size: 24; color: Theme.black }
             }
             Text {
                 Layout.fillWidth: true

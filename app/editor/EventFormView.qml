@@ -39,88 +39,78 @@ ColumnLayout {
     }
 
     // Small rounded button with an icon and/or text.
-    component SmallButton: AbstractButton {
+    component SmallButton: PlainButton {
         id: small
         property string iconName
         property color tint: Theme.formAccent
         property bool outlined: true
         implicitHeight: 34
         implicitWidth: row.implicitWidth + 20
-        Accessible.role: Accessible.Button
-        Accessible.name: text
-        Keys.onReturnPressed: clicked()
-        Keys.onEnterPressed: clicked()
-        background: Rectangle {
+        Rectangle {
+            anchors.fill: parent
             radius: 8
             color: small.down ? Qt.rgba(small.tint.r, small.tint.g, small.tint.b, 0.15)
                               : Qt.rgba(small.tint.r, small.tint.g, small.tint.b, 0.06)
             border.width: small.visualFocus ? 2 : small.outlined ? 1 : 0
             border.color: small.visualFocus ? small.tint : Qt.rgba(small.tint.r, small.tint.g, small.tint.b, 0.4)
         }
-        contentItem: Item {
-            Row {
-                id: row
-                anchors.centerIn: parent
-                spacing: 4
-                Icon {
-                    visible: small.iconName !== ""
-                    anchors.verticalCenter: parent.verticalCenter
-                    name: small.iconName
-                    size: 18
-                    color: small.tint
-                }
-                Text {
-                    visible: small.text !== ""
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: small.text
-                    font.pixelSize: 14
-                    color: small.tint
-                    Accessible.ignored: true
-                }
+        Row {
+            id: row
+            anchors.centerIn: parent
+            spacing: 4
+            Icon {
+                visible: small.iconName !== ""
+                anchors.verticalCenter: parent.verticalCenter
+                name: small.iconName
+                size: 18
+                color: small.tint
+            }
+            Text {
+                visible: small.text !== ""
+                anchors.verticalCenter: parent.verticalCenter
+                text: small.text
+                font.pixelSize: 14
+                color: small.tint
+                Accessible.ignored: true
             }
         }
     }
 
     // A square minus/plus button.
-    component StepButton: AbstractButton {
+    component StepButton: PlainButton {
         id: step
         property string iconName
         implicitWidth: 32
         implicitHeight: 32
-        Accessible.role: Accessible.Button
-        Keys.onReturnPressed: clicked()
-        Keys.onEnterPressed: clicked()
-        background: Rectangle {
+        Rectangle {
+            anchors.fill: parent
             radius: 8
             color: step.down ? Theme.formAccentFill : Theme.white
             border.width: step.visualFocus ? 2 : 1
             border.color: step.visualFocus ? Theme.formAccent : Theme.channelBorder
         }
-        contentItem: Item {
-            Icon { anchors.centerIn: parent; name: step.iconName; size: 18; color: Theme.text }
-        }
+        Icon { anchors.centerIn: parent; name: step.iconName; size: 18; color: Theme.text }
     }
 
     // A selectable toggle: accent border, fill and bold text when selected.
-    component Toggle: AbstractButton {
+    component Toggle: PlainButton {
         id: toggle
         property bool selected: false
         property bool solid: false // filled with the accent (channels) instead of the pale fill
         implicitHeight: 40
         Accessible.role: Accessible.CheckBox
-        Accessible.name: text
         Accessible.checkable: true
         Accessible.checked: selected
-        Keys.onReturnPressed: clicked()
-        Keys.onEnterPressed: clicked()
-        background: Rectangle {
+        Rectangle {
+            anchors.fill: parent
             radius: 8
             color: !toggle.selected ? Theme.white : toggle.solid ? Theme.formAccent : Theme.formAccentFill
             border.width: toggle.visualFocus ? 2 : 1
             border.color: toggle.visualFocus || (toggle.selected && !toggle.solid) ? Theme.formAccent
                         : toggle.solid ? (toggle.selected ? Theme.formAccent : Theme.channelBorder) : Theme.toggleBorder
         }
-        contentItem: Text {
+        Text {
+            anchors.fill: parent
             text: toggle.text
             font.pixelSize: 14
             font.bold: toggle.selected
@@ -259,23 +249,22 @@ ColumnLayout {
                     onClicked: view.form.dateType = "lunar"
                 }
             }
-            AbstractButton {
+            PlainButton {
                 id: dateBox
                 Layout.fillWidth: true
                 implicitHeight: 48
-                Accessible.role: Accessible.Button
-                Accessible.name: "选择日期"
+                text: "选择日期"
                 Accessible.description: view.form.dateText
                 onClicked: view.openDatePicker()
-                Keys.onReturnPressed: view.openDatePicker()
-                Keys.onEnterPressed: view.openDatePicker()
-                background: Rectangle {
+                Rectangle {
+                    anchors.fill: parent
                     radius: 10
                     color: view.dateAsField ? Theme.fieldBackground : Theme.white
                     border.width: dateBox.visualFocus ? 2 : 1
                     border.color: dateBox.visualFocus ? Theme.formAccent : Theme.fieldBorder
                 }
-                contentItem: RowLayout {
+                RowLayout {
+                    anchors.fill: parent
                     spacing: 8
                     Text {
                         Layout.fillWidth: true
@@ -448,24 +437,20 @@ ColumnLayout {
                         Accessible.role: Accessible.StaticText
                         Accessible.name: text
                     }
-                    AbstractButton {
+                    PlainButton {
                         id: removeReminder
                         implicitWidth: 32
                         implicitHeight: 32
-                        Accessible.role: Accessible.Button
-                        Accessible.name: "删除提醒 " + (reminderCard.index + 1)
+                        text: "删除提醒 " + (reminderCard.index + 1)
                         onClicked: view.form.removeReminderConfig(reminderCard.entryId)
-                        Keys.onReturnPressed: clicked()
-                        Keys.onEnterPressed: clicked()
-                        background: Rectangle {
+                        Rectangle {
+                            anchors.fill: parent
                             radius: 8
                             color: removeReminder.down ? Theme.errorBannerBackground : "transparent"
                             border.width: removeReminder.visualFocus ? 2 : 0
                             border.color: Theme.error
                         }
-                        contentItem: Item {
-                            Icon { anchors.centerIn: parent; name: "delete_outline"; size: 22; color: Theme.error }
-                        }
+                        Icon { anchors.centerIn: parent; name: "delete_outline"; size: 22; color: Theme.error }
                     }
                 }
                 Text {
@@ -490,23 +475,22 @@ ColumnLayout {
                         Accessible.role: Accessible.StaticText
                         Accessible.name: text
                     }
-                    AbstractButton {
+                    PlainButton {
                         id: timeBox
                         Layout.fillWidth: true
                         implicitHeight: 40
-                        Accessible.role: Accessible.Button
-                        Accessible.name: "提醒时间 " + (reminderCard.index + 1)
+                        text: "提醒时间 " + (reminderCard.index + 1)
                         Accessible.description: reminderCard.reminderTime
                         onClicked: view.openTimePicker(reminderCard.entryId)
-                        Keys.onReturnPressed: clicked()
-                        Keys.onEnterPressed: clicked()
-                        background: Rectangle {
+                        Rectangle {
+                            anchors.fill: parent
                             radius: 8
                             color: Theme.white
                             border.width: timeBox.visualFocus ? 2 : 1
                             border.color: timeBox.visualFocus ? Theme.formAccent : Theme.fieldBorder
                         }
-                        contentItem: RowLayout {
+                        RowLayout {
+                            anchors.fill: parent
                             spacing: 6
                             Text {
                                 Layout.fillWidth: true
@@ -626,25 +610,21 @@ ColumnLayout {
                         onTextEdited: view.form.updateCustomField(customCard.entryId, "value", text)
                     }
                 }
-                AbstractButton {
+                PlainButton {
                     id: removeCustom
                     Layout.alignment: Qt.AlignVCenter
                     implicitWidth: 32
                     implicitHeight: 32
-                    Accessible.role: Accessible.Button
-                    Accessible.name: "删除信息 " + (customCard.index + 1)
+                    text: "删除信息 " + (customCard.index + 1)
                     onClicked: view.form.removeCustomField(customCard.entryId)
-                    Keys.onReturnPressed: clicked()
-                    Keys.onEnterPressed: clicked()
-                    background: Rectangle {
+                    Rectangle {
+                        anchors.fill: parent
                         radius: 8
                         color: removeCustom.down ? Theme.errorBannerBackground : "transparent"
                         border.width: removeCustom.visualFocus ? 2 : 0
                         border.color: Theme.error
                     }
-                    contentItem: Item {
-                        Icon { anchors.centerIn: parent; name: "delete_outline"; size: 22; color: Theme.error }
-                    }
+                    Icon { anchors.centerIn: parent; name: "delete_outline"; size: 22; color: Theme.error }
                 }
             }
         }
@@ -693,8 +673,6 @@ ColumnLayout {
         busy: view.form.isLoading
         enabled: !view.form.isLoading
         onClicked: view.saveRequested()
-        Keys.onReturnPressed: view.saveRequested()
-        Keys.onEnterPressed: view.saveRequested()
     }
 
     // ---- pickers ----

@@ -31,7 +31,7 @@ Page {
     }
 
     // A tappable row: an optional icon, the text, and a copy icon at the right.
-    component CopyRow: AbstractButton {
+    component CopyRow: PlainButton {
         id: row
         property string iconName
         property color iconColor: Theme.hint
@@ -41,20 +41,18 @@ Page {
         property int maximumLineCount: 0
         width: parent ? parent.width : 0
         implicitHeight: Math.max(rowText.implicitHeight, 24) + 12
-        focusPolicy: Qt.StrongFocus
-        Accessible.role: Accessible.Button
         Accessible.name: text
         onClicked: screenState.copyToClipboard(copyText)
         onActiveFocusChanged: if (activeFocus) page.reveal(this)
-        Keys.onReturnPressed: clicked()
-        Keys.onEnterPressed: clicked()
-        background: Rectangle {
+        Rectangle {
+            anchors.fill: parent
             radius: 6
             color: row.down ? Theme.repeatPillBackground : "transparent"
             border.width: row.visualFocus ? 2 : 0
             border.color: Theme.cardFocus
         }
-        contentItem: Item {
+        Item {
+            anchors.fill: parent
             Icon {
                 id: rowIcon
                 visible: row.iconName !== ""
@@ -90,27 +88,25 @@ Page {
     }
 
     // A label column 80 wide, then the value; copies the value.
-    component InfoItem: AbstractButton {
+    component InfoItem: PlainButton {
         id: info
         property string label
         property string value
         property string copyText: value
         width: parent ? parent.width : 0
         implicitHeight: Math.max(valueText.implicitHeight, labelText.implicitHeight) + 14
-        focusPolicy: Qt.StrongFocus
-        Accessible.role: Accessible.Button
         Accessible.name: label + value
         onClicked: screenState.copyToClipboard(copyText)
         onActiveFocusChanged: if (activeFocus) page.reveal(this)
-        Keys.onReturnPressed: clicked()
-        Keys.onEnterPressed: clicked()
-        background: Rectangle {
+        Rectangle {
+            anchors.fill: parent
             radius: 6
             color: info.down ? Theme.repeatPillBackground : "transparent"
             border.width: info.visualFocus ? 2 : 0
             border.color: Theme.cardFocus
         }
-        contentItem: Item {
+        Item {
+            anchors.fill: parent
             Text {
                 id: labelText
                 y: 7
@@ -174,26 +170,24 @@ Page {
     header: Rectangle {
         color: Theme.white
         implicitHeight: 56
-        AbstractButton {
+        PlainButton {
             id: backButton
             anchors.left: parent.left
             anchors.leftMargin: 8
             anchors.verticalCenter: parent.verticalCenter
             width: 44
             height: 44
-            focusPolicy: Qt.StrongFocus
-            Accessible.role: Accessible.Button
             Accessible.name: "返回"
             onClicked: screenState.back()
-            Keys.onReturnPressed: clicked()
-            Keys.onEnterPressed: clicked()
-            background: Rectangle {
+            Rectangle {
+                anchors.fill: parent
                 radius: width / 2
                 color: backButton.down ? Theme.roundButtonBackground : "transparent"
                 border.width: backButton.visualFocus ? 2 : 0
                 border.color: Theme.cardFocus
             }
-            contentItem: Item {
+            Item {
+                anchors.fill: parent
                 Icon {
                     anchors.centerIn: parent
                     name: "arrow_back"
@@ -227,7 +221,7 @@ Page {
         contentHeight: column.implicitHeight + 40
         boundsBehavior: Flickable.StopAtBounds
         clip: true
-        ScrollBar.vertical: ScrollBar {}
+        ScrollHandle { flickable: flick }
 
         Column {
             id: column
@@ -350,26 +344,24 @@ Page {
                             Accessible.name: text
                         }
                     }
-                    AbstractButton {
+                    PlainButton {
                         id: refreshButton
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         height: 34
                         width: refreshRow.implicitWidth + 16
-                        focusPolicy: Qt.StrongFocus
-                        Accessible.role: Accessible.Button
                         Accessible.name: "刷新"
                         onClicked: screenState.loadRecords()
                         onActiveFocusChanged: if (activeFocus) page.reveal(this)
-                        Keys.onReturnPressed: clicked()
-                        Keys.onEnterPressed: clicked()
-                        background: Rectangle {
+                        Rectangle {
+                            anchors.fill: parent
                             radius: 8
                             color: refreshButton.down ? Theme.detailPurpleLight : "transparent"
                             border.width: refreshButton.visualFocus ? 2 : 0
                             border.color: Theme.cardFocus
                         }
-                        contentItem: Item {
+                        Item {
+                            anchors.fill: parent
                             Row {
                                 id: refreshRow
                                 anchors.centerIn: parent

@@ -121,8 +121,6 @@ FocusScope {
                     Accessible.checkable: true
                     Accessible.checked: selected
                     onClicked: screenState.onCategoryChanged(modelData.value)
-                    Keys.onReturnPressed: clicked()
-                    Keys.onEnterPressed: clicked()
                     onActiveFocusChanged: {
                         if (!activeFocus)
                             return
@@ -304,36 +302,7 @@ FocusScope {
         }
     }
 
-    // The list's scroll bar: a thin handle at the right edge while the list moves, faded out half a
-    // second after it stops; never shorter than it is wide.
-    Rectangle {
-        id: scrollHandle
-        readonly property real size: list.visibleArea.heightRatio
-        readonly property real track: list.height - 4
-        readonly property real minimumSize: 10 / list.height
-        readonly property real start: minimumSize > size && size !== 1 ? list.visibleArea.yPosition / (1 - size) * (1 - minimumSize)
-                                                                         : list.visibleArea.yPosition
-        readonly property real length: Math.max(0, Math.min(Math.max(size, minimumSize) + Math.min(0, start), Math.max(0, 1 - start)))
-        x: list.x + list.width - 8
-        y: list.y + 2 + Math.max(0, Math.min(start, Math.max(0, 1 - length))) * track
-        width: 6
-        height: length * track
-        radius: 3
-        color: Theme.scrollHandle
-        opacity: 0
-        states: State {
-            name: "moving"
-            when: list.movingVertically && scrollHandle.size < 1
-            PropertyChanges { scrollHandle.opacity: 0.75 }
-        }
-        transitions: Transition {
-            from: "moving"
-            SequentialAnimation {
-                PauseAnimation { duration: 450 }
-                NumberAnimation { property: "opacity"; duration: 200; to: 0 }
-            }
-        }
-    }
+    ScrollHandle { flickable: list }
 
     // The round add button.
     PlainButton {
@@ -346,8 +315,6 @@ FocusScope {
         text: "添加事件"
         onClicked: screenState.addEvent()
         Keys.onBacktabPressed: page.focusCard(list.count - 1, true)
-        Keys.onReturnPressed: clicked()
-        Keys.onEnterPressed: clicked()
         HoverHandler { cursorShape: Qt.PointingHandCursor }
         SoftShadow {
             anchors.fill: parent

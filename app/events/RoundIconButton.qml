@@ -11,8 +11,6 @@ PlainButton {
     implicitWidth: 36
     implicitHeight: 36
     text: label
-    Keys.onReturnPressed: button.clicked()
-    Keys.onEnterPressed: button.clicked()
     HoverHandler { cursorShape: Qt.PointingHandCursor }
 
     Rectangle {

@@ -124,8 +124,6 @@ Item {
                 implicitHeight: Math.max(40, retryLabel.implicitHeight + 12)
                 text: root.retryText
                 onClicked: root.retry()
-                Keys.onReturnPressed: root.retry()
-                Keys.onEnterPressed: root.retry()
                 Rectangle {
                     anchors.fill: parent
                     color: retryButton.down ? Theme.plainButtonDown : Theme.plainButton
@@ -150,8 +148,6 @@ Item {
                 implicitHeight: 40
                 text: root.retryText
                 onClicked: root.retry()
-                Keys.onReturnPressed: root.retry()
-                Keys.onEnterPressed: root.retry()
                 Rectangle {
                     anchors.fill: parent
                     radius: 8

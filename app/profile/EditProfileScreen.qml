@@ -84,7 +84,7 @@ Page {
         contentWidth: width
         contentHeight: column.implicitHeight + 40
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        ScrollHandle { flickable: flick }
 
         ColumnLayout {
             id: column
@@ -127,8 +127,6 @@ Page {
                     fill: Theme.profileBar
                     busy: screenState.busy
                     enabled: !screenState.busy
-                    Keys.onReturnPressed: clicked()
-                    Keys.onEnterPressed: clicked()
                     onClicked: screenState.saveProfile()
                 }
             }
@@ -180,8 +178,6 @@ Page {
                     fill: Theme.danger
                     busy: screenState.busy
                     enabled: !screenState.busy
-                    Keys.onReturnPressed: clicked()
-                    Keys.onEnterPressed: clicked()
                     onClicked: screenState.changePassword()
                 }
             }
@@ -230,8 +226,6 @@ Page {
                         fill: Theme.danger
                         enabled: !screenState.busy
                         opacity: enabled ? 1 : 0.5
-                        Keys.onReturnPressed: clicked()
-                        Keys.onEnterPressed: clicked()
                         onClicked: screenState.requestDeleteAccount()
                     }
                 }

@@ -14,8 +14,6 @@ PlainButton {
 
     implicitHeight: 84
     Accessible.description: subtitle
-    Keys.onReturnPressed: clicked()
-    Keys.onEnterPressed: clicked()
     HoverHandler { cursorShape: Qt.PointingHandCursor }
 
     // Square where the row meets its neighbours, rounded at the card's own corners.

@@ -68,8 +68,7 @@ FocusScope {
             visible: true
             padding: 24
             background: Rectangle { radius: 12; color: Theme.white }
-            contentItem: BusyIndicator {
-                running: true
+            contentItem: BusyDots {
                 Accessible.name: "正在退出登录"
             }
         }
@@ -192,8 +191,6 @@ FocusScope {
                 width: column.width
                 height: 52
                 text: "退出登录"
-                Keys.onReturnPressed: clicked()
-                Keys.onEnterPressed: clicked()
                 onClicked: page.openLogoutDialog()
                 HoverHandler { cursorShape: Qt.PointingHandCursor }
                 Rectangle {

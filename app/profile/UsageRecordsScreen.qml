@@ -63,7 +63,7 @@ Page {
         onCurrentIndexChanged: if (activeFocus) positionViewAtIndex(currentIndex, ListView.Contain)
         Accessible.role: Accessible.List
         Accessible.name: screenState.totalText
-        ScrollBar.vertical: ScrollBar {}
+        ScrollHandle { flickable: list }
 
         // A pull past the top far enough refreshes, once the finger lets go.
         readonly property bool pulledFar: contentY - originY < -72
@@ -118,12 +118,11 @@ Page {
                 visible: page.records.hasMore
                 anchors.centerIn: parent
                 spacing: 8
-                BusyIndicator {
+                BusyDots {
                     width: 20
                     height: 20
-                    running: parent.visible
                     anchors.verticalCenter: parent.verticalCenter
-                    palette.dark: screenState.modeColor
+                    color: screenState.modeColor
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Mirelune
 
@@ -85,22 +84,18 @@ Item {
                 }
             }
             // Editing users is not offered yet: the button is shown disabled and says so.
-            AbstractButton {
+            PlainButton {
                 Layout.alignment: Qt.AlignTop
                 Layout.preferredWidth: 40
                 Layout.preferredHeight: 40
                 enabled: false
-                focusPolicy: Qt.NoFocus
-                Accessible.role: Accessible.Button
-                Accessible.name: "编辑（暂不可用）"
-                background: Item {}
-                contentItem: Item {
-                    Icon {
-                        anchors.centerIn: parent
-                        name: "edit"
-                        size: 20
-                        color: Theme.disabledText
-                    }
+                activeFocusOnTab: false
+                text: "编辑（暂不可用）"
+                Icon {
+                    anchors.centerIn: parent
+                    name: "edit"
+                    size: 20
+                    color: Theme.disabledText
                 }
             }
         }

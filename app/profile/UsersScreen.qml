@@ -51,7 +51,7 @@ Page {
         keyNavigationEnabled: true
         Accessible.role: Accessible.List
         Accessible.name: "用户列表"
-        ScrollBar.vertical: ScrollBar {}
+        ScrollHandle { flickable: list }
         delegate: Item {
             id: row
             required property var item
@@ -67,27 +67,26 @@ Page {
     }
 
     // Adding users is not offered yet: the button is shown disabled and says so.
-    RoundButton {
+    PlainButton {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 16
         width: 56
         height: 56
         enabled: false
-        focusPolicy: Qt.NoFocus
-        Accessible.name: "添加用户（暂不可用）"
-        background: Rectangle {
+        activeFocusOnTab: false
+        text: "添加用户（暂不可用）"
+        Rectangle {
+            anchors.fill: parent
             radius: 28
             color: Theme.primary
             opacity: 0.45
         }
-        contentItem: Item {
-            Icon {
-                anchors.centerIn: parent
-                name: "add"
-                size: 28
-                color: Theme.white
-            }
+        Icon {
+            anchors.centerIn: parent
+            name: "add"
+            size: 28
+            color: Theme.white
         }
     }
 }

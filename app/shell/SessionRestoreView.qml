@@ -18,8 +18,6 @@ Rectangle {
             width: parent.width
             text: "改为重新登录"
             onClicked: AuthService.abandonRestore()
-            Keys.onReturnPressed: AuthService.abandonRestore()
-            Keys.onEnterPressed: AuthService.abandonRestore()
             Component.onCompleted: forceActiveFocus()
         }
     }

@@ -7,6 +7,7 @@ import Mirelune
 Item {
     id: figure
     property bool running: visible
+    property color color: Theme.busyDots
     readonly property real side: Math.min(width, height) - 12
     // Whole pixels, as the controls' figure had them (a side under 12 draws nothing).
     readonly property int dotRadius: Math.floor(side / 12)
@@ -37,9 +38,9 @@ Item {
         width: 2 * figure.dotRadius
         height: width
         radius: figure.dotRadius
-        color: filled ? Theme.busyDots : "transparent"
+        color: filled ? figure.color : "transparent"
         border.width: 1
-        border.color: Theme.busyDots
+        border.color: figure.color
     }
     Dot { index: 0 }
     Dot { index: 1 }

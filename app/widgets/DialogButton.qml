@@ -1,30 +1,26 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Mirelune
 
 // A dialog's footer button: plain text, or filled with its accent (the editor's by default).
-AbstractButton {
+PlainButton {
     id: button
     property bool filled: false
     property color accent: Theme.formAccent
 
     implicitWidth: Math.max(72, label.implicitWidth + 32)
     implicitHeight: 40
-    focusPolicy: Qt.StrongFocus
-    Accessible.role: Accessible.Button
-    Accessible.name: text
-    Keys.onReturnPressed: clicked()
-    Keys.onEnterPressed: clicked()
 
-    background: Rectangle {
+    Rectangle {
+        anchors.fill: parent
         radius: 10
         color: button.filled ? (button.down ? Qt.darker(button.accent, 1.15) : button.accent)
                              : (button.down ? Theme.background : "transparent")
         border.width: button.visualFocus ? 2 : 0
         border.color: button.filled ? Qt.darker(button.accent, 1.4) : button.accent
     }
-    contentItem: Text {
+    Text {
         id: label
+        anchors.fill: parent
         text: button.text
         font.pixelSize: 15
         font.bold: button.filled

@@ -7,20 +7,7 @@ Flickable {
     contentWidth: width
     boundsBehavior: Flickable.StopAtBounds
 
-    // A thin bar at the right edge while the page moves, when it is taller than the window.
-    Rectangle {
-        parent: flick
-        anchors.right: parent.right
-        anchors.rightMargin: 2
-        y: flick.visibleArea.yPosition * flick.height
-        width: 4
-        height: flick.visibleArea.heightRatio * flick.height
-        radius: 2
-        color: Theme.hint
-        visible: flick.visibleArea.heightRatio < 1
-        opacity: flick.moving ? 0.8 : 0
-        Behavior on opacity { NumberAnimation { duration: 200 } }
-    }
+    ScrollHandle { flickable: flick }
 
     function reveal(item) {
         if (!item || !flick.contentItem || !flick.visible)

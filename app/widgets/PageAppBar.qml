@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Mirelune
 
 // The bar of a pushed screen: back arrow, centred title and an optional action at the right.
@@ -18,31 +17,26 @@ Rectangle {
     color: Theme.white
     z: 1
 
-    AbstractButton {
+    PlainButton {
         id: backButton
         anchors.left: parent.left
         anchors.leftMargin: 4
         anchors.verticalCenter: parent.verticalCenter
         width: 48
         height: 48
-        focusPolicy: Qt.StrongFocus
-        Accessible.role: Accessible.Button
-        Accessible.name: "返回"
-        Keys.onReturnPressed: clicked()
-        Keys.onEnterPressed: clicked()
+        text: "返回"
         onClicked: bar.back()
-        background: Rectangle {
+        Rectangle {
+            anchors.fill: parent
             radius: 24
             color: Qt.rgba(bar.foreground.r, bar.foreground.g, bar.foreground.b,
                            backButton.down ? 0.16 : backButton.visualFocus ? 0.1 : 0)
         }
-        contentItem: Item {
-            Icon {
-                anchors.centerIn: parent
-                name: "arrow_back"
-                size: 24
-                color: bar.foreground
-            }
+        Icon {
+            anchors.centerIn: parent
+            name: "arrow_back"
+            size: 24
+            color: bar.foreground
         }
     }
 
@@ -59,7 +53,7 @@ Rectangle {
         Accessible.name: text
     }
 
-    AbstractButton {
+    PlainButton {
         id: actionButton
         visible: bar.actionIcon !== ""
         anchors.right: parent.right
@@ -67,24 +61,19 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         width: 48
         height: 48
-        focusPolicy: Qt.StrongFocus
-        Accessible.role: Accessible.Button
-        Accessible.name: bar.actionName
-        Keys.onReturnPressed: clicked()
-        Keys.onEnterPressed: clicked()
+        text: bar.actionName
         onClicked: bar.action()
-        background: Rectangle {
+        Rectangle {
+            anchors.fill: parent
             radius: 24
             color: Qt.rgba(bar.foreground.r, bar.foreground.g, bar.foreground.b,
                            actionButton.down ? 0.16 : actionButton.visualFocus ? 0.1 : 0)
         }
-        contentItem: Item {
-            Icon {
-                anchors.centerIn: parent
-                name: bar.actionIcon
-                size: 24
-                color: bar.foreground
-            }
+        Icon {
+            anchors.centerIn: parent
+            name: bar.actionIcon
+            size: 24
+            color: bar.foreground
         }
     }
 

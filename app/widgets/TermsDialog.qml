@@ -68,24 +68,29 @@ Popup {
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
             }
-            AbstractButton {
+            PlainButton {
                 id: close
                 anchors.right: parent.right
                 anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
                 width: 40
                 height: 40
-                Accessible.role: Accessible.Button
-                Accessible.name: "关闭"
+                text: "关闭"
                 onClicked: dialog.close()
-                background: Item {}
-                contentItem: Item {
-                    Icon {
-                        anchors.centerIn: parent
-                        name: "close"
-                        size: 24
-                        color: Theme.white
-                    }
+                // Seen only when the keyboard is on it.
+                Rectangle {
+                    anchors.fill: parent
+                    visible: close.visualFocus
+                    radius: width / 2
+                    color: "transparent"
+                    border.width: 2
+                    border.color: Theme.white
+                }
+                Icon {
+                    anchors.centerIn: parent
+                    name: "close"
+                    size: 24
+                    color: Theme.white
                 }
             }
         }
@@ -98,9 +103,8 @@ Popup {
                 anchors.centerIn: parent
                 visible: terms.phase === TermsDialogState.Loading
                 spacing: 12
-                BusyIndicator {
+                BusyDots {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    running: parent.visible
                 }
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter
@@ -154,7 +158,7 @@ Popup {
                 contentWidth: width
                 contentHeight: document.implicitHeight + 32
                 boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar {}
+                ScrollHandle { flickable: body }
                 Text {
                     id: document
                     x: 16

@@ -1,6 +1,7 @@
 # widgets: the controls every area shares (buttons, icon, dialogs, fields, shadow) and the theme.
 mirelune_area(widgets
   SOURCES
+    keyboard_focus_item.h keyboard_focus_item.cpp
     theme.h
   QML
     BusyDots.qml
@@ -14,6 +15,7 @@ mirelune_area(widgets
     PageAppBar.qml
     PlainButton.qml
     PrimaryButton.qml
+    ScrollHandle.qml
     SoftShadow.qml
     TermsDialog.qml
     TumblerWheel.qml

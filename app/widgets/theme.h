@@ -63,7 +63,9 @@ class Theme : public QObject
     Q_PROPERTY(QColor plainButtonDown MEMBER m_plainButtonDown CONSTANT)
     Q_PROPERTY(QColor plainButtonText MEMBER m_plainButtonText CONSTANT)
     Q_PROPERTY(QColor plainButtonFocus MEMBER m_plainButtonFocus CONSTANT)
+    // The scroll handle, and its shade while held.
     Q_PROPERTY(QColor scrollHandle MEMBER m_scrollHandle CONSTANT)
+    Q_PROPERTY(QColor scrollHandleDown MEMBER m_scrollHandleDown CONSTANT)
     // Selected text in a field.
     Q_PROPERTY(QColor selection MEMBER m_selection CONSTANT)
     Q_PROPERTY(QColor selectedText MEMBER m_selectedText CONSTANT)
@@ -155,6 +157,7 @@ private:
     QColor m_plainButtonText = hex("#26282A");
     QColor m_plainButtonFocus = hex("#0066FF");
     QColor m_scrollHandle = hex("#BDBDBD");
+    QColor m_scrollHandleDown = hex("#353637");
     QColor m_selection = hex("#0066FF");
     QColor m_selectedText = hex("#090909");
     QColor m_formAccent = hex("#2576FB");

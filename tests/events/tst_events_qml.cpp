@@ -651,6 +651,26 @@ private Q_SLOTS:
         QVERIFY(click(QStringLiteral("返回")));
         QTRY_COMPARE(Services::navigator()->current(), QStringLiteral("HomeScreen"));
     }
+
+    // The list's scroll handle follows the pointer: pressed at the top of the right edge and
+    // dragged down, the list scrolls down with it (dragging the list itself moves it the other way).
+    void scrollHandleDrags()
+    {
+        showList();
+        QTRY_VERIFY(find(cardName(1)));
+        QQuickItem *list = eventList();
+        QVERIFY(list);
+        QTRY_VERIFY(list->property("contentHeight").toReal() > 2 * list->height());
+        const qreal before = list->property("contentY").toReal();
+        const QPoint top = list->mapToScene(QPointF(list->width() - 5, 10)).toPoint();
+        QTest::mousePress(view.get(), Qt::LeftButton, {}, top);
+        for (int dy = 20; dy <= 200; dy += 20)
+            QTest::mouseMove(view.get(), top + QPoint(0, dy));
+        QTest::mouseRelease(view.get(), Qt::LeftButton, {}, top + QPoint(0, 200));
+        QVERIFY2(list->property("contentY").toReal() > before + 100,
+                 qPrintable(QStringLiteral("contentY %1").arg(list->property("contentY").toReal())));
+        QTest::mouseMove(view.get(), QPoint(view->width() / 2, view->height() / 2)); // off the handle
+    }
 };
 
 QTEST_MAIN(EventsQmlTest)
