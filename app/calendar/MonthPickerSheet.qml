@@ -29,13 +29,10 @@ BottomSheet {
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
             }
-            Button {
+            DialogButton {
                 text: "关闭"
                 flat: true
-                Accessible.name: text
                 onClicked: sheet.close()
-                Keys.onReturnPressed: sheet.close()
-                Keys.onEnterPressed: sheet.close()
             }
         }
         GridLayout {

@@ -28,13 +28,10 @@ BottomSheet {
             Layout.preferredHeight: 52
             Layout.leftMargin: 8
             Layout.rightMargin: 8
-            Button {
+            DialogButton {
                 text: "取消"
                 flat: true
-                Accessible.name: text
                 onClicked: sheet.close()
-                Keys.onReturnPressed: sheet.close()
-                Keys.onEnterPressed: sheet.close()
             }
             Text {
                 Layout.fillWidth: true
@@ -46,13 +43,10 @@ BottomSheet {
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
             }
-            Button {
+            DialogButton {
                 text: "确定"
                 flat: true
-                Accessible.name: text
                 onClicked: sheet.chosen(wheel.currentIndex)
-                Keys.onReturnPressed: clicked()
-                Keys.onEnterPressed: clicked()
             }
         }
         Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: Theme.divider }

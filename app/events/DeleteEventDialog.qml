@@ -55,39 +55,21 @@ Dialog {
         spacing: 8
         padding: 16
         rightPadding: 20
-        Button {
+        DialogButton {
             id: confirmButton
             text: "删除"
             flat: true
-            Accessible.name: text
-            font.pixelSize: 15
+            flatFont.pixelSize: 15
+            flatColor: Theme.deleteRed
             onClicked: deleteDialog.screenState.confirmDelete()
-            Keys.onReturnPressed: clicked()
-            Keys.onEnterPressed: clicked()
-            contentItem: Text {
-                text: confirmButton.text
-                font: confirmButton.font
-                color: Theme.deleteRed
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-            }
         }
-        Button {
+        DialogButton {
             id: cancelButton
             text: "取消"
             flat: true
-            Accessible.name: text
-            font.pixelSize: 15
+            flatFont.pixelSize: 15
+            flatColor: Theme.dialogCancel
             onClicked: deleteDialog.screenState.cancelDelete()
-            Keys.onReturnPressed: clicked()
-            Keys.onEnterPressed: clicked()
-            contentItem: Text {
-                text: cancelButton.text
-                font: cancelButton.font
-                color: Theme.dialogCancel
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-            }
         }
     }
 }
