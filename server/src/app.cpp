@@ -1,9 +1,9 @@
 // The server's life: settings, listeners, the route areas and the reminder loop.
+#include "app.h"
+#include "event_store.h"
 #include "guarded_server.h"
 #include "routes.h"
 #include "security.h"
-#include "server.h"
-#include "store.h"
 #include "dispatch_store.h"
 
 #include <sodium.h>

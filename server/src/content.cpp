@@ -1,7 +1,7 @@
 // Content site: articles and the two terms texts, in the code/msg/data envelope.
+#include "app.h"
 #include "content_articles.h"
 #include "http_util.h"
-#include "server.h"
 
 namespace mirelune {
 

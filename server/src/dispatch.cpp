@@ -1,5 +1,5 @@
 // Reminder dispatch: fires each due reminder configuration over its channels and records the outcome.
-#include "server.h"
+#include "app.h"
 #include "dispatch_store.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 // Reminder firing: the configurations that are due, the delivery records they leave and the
 // records an event's owner reads back.
-#include "store.h"
+#include "event_store.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 // Events as the client sends and reads them: the save body checked into an input, rows into JSON.
-#include "store.h"
+#include "event_store.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,7 @@
 // mirelune-server: the reminder backend and the content site on two listeners.
+#include "app.h"
 #include "calendar.h"
 #include "delivery.h"
-#include "server.h"
 #include "settings_file.h"
 
 #include <csignal>

@@ -1,8 +1,8 @@
 #pragma once
 // What every route area shares: the clock, the signed-in caller, and one mapping of failures to answers.
 #include "accounts.h"
+#include "app.h"
 #include "http_util.h"
-#include "server.h"
 
 #include <iostream>
 

@@ -1,8 +1,8 @@
 // Demo account: enough varied data that every screen of the client has something real to show.
 #include "accounts.h"
+#include "app.h"
+#include "event_store.h"
 #include "security.h"
-#include "server.h"
-#include "store.h"
 #include "lunar_table.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The database behind the server: sessions PostgreSQL ends and storage SQLite cannot write are
 // replaced by new connections once the database is back, and one SQLite file has one server.
 #include "db.h"
-#include "store.h"
+#include "event_store.h"
 #include "test_server.h"
 
 #include <gtest/gtest.h>

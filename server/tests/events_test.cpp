@@ -1,6 +1,6 @@
 // Event create/read/update/delete, the paged list, search and category filters.
 #include "accounts.h"
-#include "store.h"
+#include "event_store.h"
 #include "test_server.h"
 
 #include <gtest/gtest.h>

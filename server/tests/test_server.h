@@ -1,7 +1,7 @@
 #pragma once
 // Starts the server in-process on ephemeral ports with a temporary database and a hand-moved clock;
 // every test talks to it over real HTTP.
-#include "server.h"
+#include "app.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>

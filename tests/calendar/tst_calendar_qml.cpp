@@ -1,7 +1,7 @@
 // The calendar tab as a user meets it: the real root view, controls found by their accessible
 // names, mouse, keyboard and swipes; any QML warning fails.
 #include "calendar_screen.h"
-#include "clock.h"
+#include "pinned_clock.h"
 #include "accessible_items.h"
 #include "console_capture.h"
 #include "main.h"
@@ -20,6 +20,7 @@
 class CalendarQmlTest : public QObject
 {
     Q_OBJECT
+    std::optional<PinnedClock> pin;
 
     ScriptedServer server;
     std::unique_ptr<TestSession> session;
@@ -111,7 +112,7 @@ class CalendarQmlTest : public QObject
     // Signs in on 8 March 2026 and opens the calendar tab.
     void openCalendar()
     {
-        Clock::pin(QDateTime(QDate(2026, 3, 8), QTime(10, 0)));
+        pin.emplace(QDateTime(QDate(2026, 3, 8), QTime(10, 0)));
         signInThrough(server);
         scriptCalendar();
         Services::navigator()->start(QStringLiteral("/"));
@@ -150,7 +151,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
     }
 
-    void cleanup() { Clock::pin(std::nullopt); }
+    void cleanup() { pin.reset(); }
 
     void cleanupTestCase() { closeView(); }
 

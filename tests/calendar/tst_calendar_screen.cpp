@@ -1,7 +1,7 @@
 // The calendar tab's state object against the scripted peer: what it asks for, which day it
 // selects, what the list area shows, and what happens to answers that come late.
 #include "calendar_screen.h"
-#include "clock.h"
+#include "pinned_clock.h"
 #include "console_capture.h"
 #include "event_card.h"
 #include "scripted_server.h"
@@ -80,6 +80,7 @@ int jd(QDate day)
 class CalendarScreenTest : public QObject
 {
     Q_OBJECT
+    std::optional<PinnedClock> pin;
 
     ScriptedServer server;
     std::unique_ptr<TestSession> session;
@@ -87,7 +88,7 @@ class CalendarScreenTest : public QObject
     // Signed in on a pinned today (the session's expiry follows the same clock), the peer ready.
     void signInOn(QDate today, CalendarPeer &peer)
     {
-        Clock::pin(QDateTime(today, QTime(10, 0)));
+        pin.emplace(QDateTime(today, QTime(10, 0)));
         signInThrough(server);
         peer.install();
     }
@@ -117,7 +118,7 @@ private Q_SLOTS:
         ConsoleCapture::clear();
     }
 
-    void cleanup() { Clock::pin(std::nullopt); }
+    void cleanup() { pin.reset(); }
 
     void openingLoadsTheMonthAndToday()
     {

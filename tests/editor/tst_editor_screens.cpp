@@ -1,6 +1,6 @@
 // The add and edit screens as a user meets them: the real root view, controls found by their
 // accessible names, keyboard alone, the bodies the scripted peer receives, any QML warning a failure.
-#include "clock.h"
+#include "pinned_clock.h"
 #include "accessible_items.h"
 #include "window_input.h"
 #include "console_capture.h"
@@ -36,6 +36,7 @@ const char *kStoredEvent = R"({"id":42,"title":"外婆生日","description":"买
 class TestEditorScreens : public QObject
 {
     Q_OBJECT
+    PinnedClock pin{QDateTime(QDate(2026, 3, 8), QTime(10, 0))};
 
     ScriptedServer server;
     std::unique_ptr<TestSession> session;
@@ -178,7 +179,6 @@ private Q_SLOTS:
     void initTestCase()
     {
         ConsoleCapture::install();
-        Clock::pin(QDateTime(QDate(2026, 3, 8), QTime(10, 0)));
     }
 
     void init()
@@ -206,7 +206,6 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         closeView();
-        Clock::pin(std::nullopt);
         for (const QString &secret : {TestSecrets::password, TestSecrets::tokenHeader})
             QVERIFY2(!ConsoleCapture::contains(secret), qPrintable(secret));
     }

@@ -1,11 +1,11 @@
 // The event form's rules: the save body byte for byte, the repeat control, the reminder and
 // custom lists, the channel toggles, the date picker and its result, the lunar line.
 #include "add_event_screen.h"
-#include "clock.h"
 #include "date_picker_state.h"
 #include "edit_event_screen.h"
 #include "event.h"
 #include "event_form.h"
+#include "pinned_clock.h"
 
 #include <QTest>
 #include <functional>
@@ -59,15 +59,10 @@ class TestEventForm : public QObject
 {
     Q_OBJECT
 
+    // A Sunday; lunar 2026, first month, day 20.
+    PinnedClock pin{QDateTime(QDate(2026, 3, 8), QTime(10, 0))};
+
 private Q_SLOTS:
-    void initTestCase()
-    {
-        // A Sunday; lunar 2026, first month, day 20.
-        Clock::pin(QDateTime(QDate(2026, 3, 8), QTime(10, 0)));
-    }
-
-    void cleanupTestCase() { Clock::pin(std::nullopt); }
-
     void saveBody_data()
     {
         QTest::addColumn<Script>("script");

@@ -1,6 +1,6 @@
 // The event and calendar operations over real sockets against the scripted peer.
 #include "api_service.h"
-#include "clock.h"
+#include "pinned_clock.h"
 #include "console_capture.h"
 #include "failure.h"
 #include "scripted_server.h"
@@ -25,6 +25,7 @@ QByteArray events(int n)
 class ApiEventsTest : public QObject
 {
     Q_OBJECT
+    PinnedClock pin{QDateTime(QDate(2025, 6, 15), QTime(10, 0))};
 
     ScriptedServer server;
     QString token;
@@ -63,12 +64,10 @@ private Q_SLOTS:
     {
         server.reset();
         ConsoleCapture::clear();
-        Clock::pin(QDateTime(QDate(2025, 6, 15), QTime(10, 0)));
     }
 
     void cleanup()
     {
-        Clock::pin(std::nullopt);
         QVERIFY(token.isEmpty() || !ConsoleCapture::contains(token));
     }
 

@@ -1,7 +1,7 @@
 // Event date texts and the lunar month and day names.
-#include "clock.h"
 #include "date_formatter.h"
 #include "event.h"
+#include "pinned_clock.h"
 
 #include <QTest>
 
@@ -9,10 +9,9 @@ class TestDateFormatter : public QObject
 {
     Q_OBJECT
 
-private slots:
-    void init() { Clock::pin(QDateTime(QDate(2025, 6, 15), QTime(10, 0))); }
-    void cleanup() { Clock::pin(std::nullopt); }
+    PinnedClock pin{QDateTime(QDate(2025, 6, 15), QTime(10, 0))};
 
+private slots:
     void formatEventDate_data()
     {
         QTest::addColumn<QString>("json");

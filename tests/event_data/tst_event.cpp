@@ -1,7 +1,7 @@
 // Event, ReminderConfig, the category and repeat tables.
-#include "clock.h"
 #include "event.h"
 #include "failure.h"
+#include "pinned_clock.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -25,10 +25,9 @@ class TestEvent : public QObject
 {
     Q_OBJECT
 
-private slots:
-    void init() { Clock::pin(kNow); }
-    void cleanup() { Clock::pin(std::nullopt); }
+    PinnedClock pin{kNow};
 
+private slots:
     void onlyIdGivesDefaults()
     {
         const Event e = Event::fromJson(parse(R"({"id": 7})"));

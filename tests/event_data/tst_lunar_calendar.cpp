@@ -1,7 +1,7 @@
 // Lunar to solar conversion: the month table, ICU beyond it, and the fallback estimate.
-#include "clock.h"
 #include "event.h"
 #include "lunar_calendar.h"
+#include "pinned_clock.h"
 
 #include <QFile>
 #include <QTest>
@@ -10,10 +10,9 @@ class TestLunarCalendar : public QObject
 {
     Q_OBJECT
 
-private slots:
-    void init() { Clock::pin(QDateTime(QDate(2025, 6, 15), QTime(10, 0))); }
-    void cleanup() { Clock::pin(std::nullopt); }
+    PinnedClock pin{QDateTime(QDate(2025, 6, 15), QTime(10, 0))};
 
+private slots:
     // Every month of the source table: its first and last day convert, the day after is refused.
     void everyMonthOfTheTable()
     {

@@ -1,6 +1,6 @@
 // The texts and colours of an event card, computed from the event.
-#include "clock.h"
 #include "event_card.h"
+#include "pinned_clock.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -22,10 +22,9 @@ class TestEventCard : public QObject
 {
     Q_OBJECT
 
-private slots:
-    void init() { Clock::pin(kNow); }
-    void cleanup() { Clock::pin(std::nullopt); }
+    PinnedClock pin{kNow};
 
+private slots:
     void countdown_data()
     {
         QTest::addColumn<QString>("json");

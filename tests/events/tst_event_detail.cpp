@@ -1,6 +1,6 @@
 // The detail screen: its texts at a fixed clock as tables, and its two loads against the
 // scripted peer (side by side, the newest records load wins, nothing after the screen closed).
-#include "clock.h"
+#include "pinned_clock.h"
 #include "console_capture.h"
 #include "event_detail_screen.h"
 #include "messages.h"
@@ -35,6 +35,7 @@ QByteArray record(const char *status, const char *summary, const char *error, in
 class EventDetailTest : public QObject
 {
     Q_OBJECT
+    PinnedClock pin{kNow};
 
     ScriptedServer server;
     std::unique_ptr<TestSession> session;
@@ -47,14 +48,12 @@ private Q_SLOTS:
 
     void init()
     {
-        Clock::pin(kNow);
         server.reset();
         ConsoleCapture::clear();
     }
 
     void cleanup()
     {
-        Clock::pin(std::nullopt);
         session.reset();
     }
 

@@ -1,6 +1,6 @@
 // The event list and the detail screen as a user meets them: the real root view at 400 x 800,
 // controls found by their accessible names, mouse and keyboard, any QML warning a failure.
-#include "clock.h"
+#include "pinned_clock.h"
 #include "accessible_items.h"
 #include "window_input.h"
 #include "console_capture.h"
@@ -98,6 +98,7 @@ const QByteArray kRecords = R"([
 class EventsQmlTest : public QObject
 {
     Q_OBJECT
+    PinnedClock pin{QDateTime(QDate(2025, 6, 15), QTime(10, 0))};
 
     ScriptedServer server;
     std::unique_ptr<TestSession> session;
@@ -205,7 +206,6 @@ private Q_SLOTS:
     void init()
     {
         QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
-        Clock::pin(QDateTime(QDate(2025, 6, 15), QTime(10, 0)));
         server.reset();
         closeView();
         session = std::make_unique<TestSession>(server);
@@ -218,8 +218,6 @@ private Q_SLOTS:
         view = WindowInput::showRoot();
         QVERIFY(view);
     }
-
-    void cleanup() { Clock::pin(std::nullopt); }
 
     void cleanupTestCase() { closeView(); }
 

@@ -1,6 +1,6 @@
 // The event list's state against the scripted peer: paging, search and filter requests, answers
 // out of order, failures, deletion, and what the add, edit and detail screens hand back.
-#include "clock.h"
+#include "pinned_clock.h"
 #include "console_capture.h"
 #include "event_card.h"
 #include "list_screen.h"
@@ -59,6 +59,7 @@ QStringList titles(PagedListModel *model)
 class ListScreenTest : public QObject
 {
     Q_OBJECT
+    PinnedClock pin{QDateTime(QDate(2025, 6, 15), QTime(10, 0))};
 
     ScriptedServer server;
     std::unique_ptr<TestSession> session;
@@ -93,12 +94,10 @@ private Q_SLOTS:
         signInThrough(server);
         ScreenScripts::answer(server, "GET", "/api/auth/me", 200, kMe);
         ConsoleCapture::clear();
-        Clock::pin(QDateTime(QDate(2025, 6, 15), QTime(10, 0)));
     }
 
     void cleanup()
     {
-        Clock::pin(std::nullopt);
         session.reset();
     }
 

@@ -1,6 +1,6 @@
 // The shared transport over real sockets: status mapping, charsets, the 401 refresh-and-retry.
 #include "api_service.h"
-#include "clock.h"
+#include "pinned_clock.h"
 #include "console_capture.h"
 #include "failure.h"
 #include "scripted_server.h"
@@ -28,7 +28,6 @@ private Q_SLOTS:
     {
         server.reset();
         ConsoleCapture::clear();
-        Clock::pin(std::nullopt);
     }
 
     void statusTable_data()
@@ -189,9 +188,9 @@ private Q_SLOTS:
     {
         TestSession session(server);
         const QDateTime start = QDateTime::currentDateTime();
-        Clock::pin(start);
+        PinnedClock pin(start);
         signIn(3600);
-        Clock::pin(start.addSecs(3401)); // 199 s left
+        pin.moveTo(start.addSecs(3401)); // 199 s left
         const QString fresh = makeJwt(R"({"userId":7,"fresh":1})");
         scriptRefresh(server, fresh);
         server.enqueue(ScriptedResponse::json(200, "[]"));

@@ -1,6 +1,6 @@
 // The session: JWT claims, persistence, the 300-second rule, renewal and sign-out.
 #include "auth_service.h"
-#include "clock.h"
+#include "pinned_clock.h"
 #include "console_capture.h"
 #include "jwt_utils.h"
 #include "scripted_server.h"
@@ -34,7 +34,6 @@ private Q_SLOTS:
     {
         server.reset();
         ConsoleCapture::clear();
-        Clock::pin(std::nullopt);
     }
 
     void jwtClaims_data()
@@ -91,9 +90,9 @@ private Q_SLOTS:
         QFETCH(bool, renewed);
         TestSession session(server);
         const QDateTime start = QDateTime::currentDateTime();
-        Clock::pin(start);
+        PinnedClock pin(start);
         signIn(3600);
-        Clock::pin(start.addSecs(elapsed));
+        pin.moveTo(start.addSecs(elapsed));
         scriptRefresh(server);
         QVERIFY(await(Services::auth().ensureValidToken()).has_value());
         QCOMPARE(server.requestsTo("/api/auth/refresh").size(), renewed ? 1 : 0);
@@ -129,10 +128,10 @@ private Q_SLOTS:
         QFETCH(bool, unreachable);
         TestSession session(server);
         const QDateTime start = QDateTime::currentDateTime();
-        Clock::pin(start);
+        PinnedClock pin(start);
         signIn(3600);
         const QString before = Services::auth().token()->accessToken;
-        Clock::pin(start.addSecs(3500));
+        pin.moveTo(start.addSecs(3500));
         server.on("POST", "/api/auth/refresh", [unreachable](const RecordedRequest &) {
             return unreachable ? ScriptedResponse::close() : ScriptedResponse::json(401, R"({"message":"令牌无效"})");
         });

@@ -1,5 +1,5 @@
 #pragma once
-// Events, their reminders and custom entries: the stored rows and the operations on them.
+// The event store: events, their reminders and custom entries, the stored rows and the operations on them.
 #include "calendar.h"
 #include "db.h"
 

@@ -1,4 +1,4 @@
-#include "store.h"
+#include "event_store.h"
 
 #include <algorithm>
 #include <cstring>
