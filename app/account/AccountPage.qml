@@ -15,7 +15,7 @@ FocusScope {
     // What stands under the form: the links to the other account screens.
     property alias links: linkRow.data
 
-    // Read out as a page, as the controls' page was: a page, not a stop of its own.
+    // Read out as a page, not a stop of its own: the keyboard stops on its controls.
     Accessible.role: Accessible.PageTab
     Accessible.focusable: false
 

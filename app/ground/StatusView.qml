@@ -130,7 +130,7 @@ Item {
                     border.width: retryButton.visualFocus ? 2 : 0
                     border.color: Theme.plainButtonFocus
                 }
-                // Centred on whole pixels, as the controls' label was.
+                // Centred on whole pixels, so the label's strokes land on them and stay sharp.
                 Text {
                     id: retryLabel
                     x: Math.round((parent.width - implicitWidth) / 2)

@@ -8,7 +8,7 @@ import Mirelune
 FocusScope {
     id: page
 
-    // Read out as a page, as the controls' page was: a page, not a stop of its own.
+    // Read out as a page, not a stop of its own: the keyboard stops on its controls.
     Accessible.role: Accessible.PageTab
     Accessible.focusable: false
 
