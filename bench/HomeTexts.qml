@@ -9,8 +9,7 @@ Item {
         anchors.centerIn: parent
         spacing: 8
         Text { text: "Mirelune"; font.pixelSize: 22; font.bold: true; font.letterSpacing: 0.5; color: "#1A1A2E" }
-        // The slogan's sparkle is shipped pixels, not text.
-        Text { text: "不错过任何一个重要的日子 "; font.pixelSize: 13; color: "#888888" }
+        Text { text: "不错过任何一个重要的日子 ✨"; font.pixelSize: 13; color: "#888888" }
         Row {
             spacing: 8
             Text { text: "全部"; font.pixelSize: 14 }

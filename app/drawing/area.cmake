@@ -1,9 +1,8 @@
-# drawing: items that draw their own pixels (logo, icons, emoji, loading figure) through one
+# drawing: items that draw their own pixels (logo, icons, loading figure) through one
 # picture node.
 mirelune_area(drawing
   SOURCES
     custom_loading_animation.h custom_loading_animation.cpp
-    emoji_mark.h emoji_mark.cpp
     icon_glyph.h icon_glyph.cpp
     icon_mark.h icon_mark.cpp
     logo_mark.h logo_mark.cpp

@@ -1,6 +1,6 @@
 #pragma once
 // The scene graph node of an item that shows a picture made on the CPU: the logo's shipped pixels,
-// an icon's mask in its colour, an emoji's shipped pixels.
+// an icon's mask in its colour.
 #include <QImage>
 
 class QQuickWindow;

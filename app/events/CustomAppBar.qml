@@ -66,32 +66,13 @@ Rectangle {
                 elide: Text.ElideRight
                 Accessible.name: text
             }
-            // The sparkle is drawn from shipped pixels where the text would draw it, so the bar
-            // loads no emoji font; a bar too narrow for the whole slogan elides the plain text
-            // (not before it has a width: laying that out would look the emoji font up).
             Text {
-                id: slogan
-                readonly property string words: "不错过任何一个重要的日子 "
-                readonly property bool whole: width <= 0 || wordsWidth.advanceWidth + sparkle.advance <= width
                 width: parent.width
-                text: whole ? words : words + sparkle.text
+                text: "不错过任何一个重要的日子 ✨"
                 font.pixelSize: 13
                 color: Theme.slogan
                 elide: Text.ElideRight
-                Accessible.name: words + sparkle.text
-                TextMetrics {
-                    id: wordsWidth
-                    font: slogan.font
-                    text: slogan.words
-                }
-                EmojiMark {
-                    id: sparkle
-                    visible: slogan.whole
-                    x: wordsWidth.advanceWidth
-                    y: slogan.baselineOffset
-                    text: "✨"
-                    pixelSize: slogan.font.pixelSize
-                }
+                Accessible.name: text
             }
         }
 

@@ -53,7 +53,6 @@ public:
     static EventListPage readEventPage(const JsonValue &data);
 
     // ---- operations (events, calendar, profile, logs, users, feedback, articles) ----
-    // (declared below this line by the event-data work)
 
     // One page of the signed-in user's active events, 10 a page from page 0.
     // The current user is fetched first; no request goes out for an implausible user id.

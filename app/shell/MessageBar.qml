@@ -19,7 +19,7 @@ Item {
             return
         label.text = message
         glyph.name = iconName ? iconName : ""
-        box.color = colour.a > 0 ? colour : "#323232"
+        box.color = colour.a > 0 ? colour : Theme.messageBar
         floating = isFloating
         hideTimer.interval = durationMs > 0 ? durationMs : 4000
         bar.opacity = 1
@@ -36,7 +36,7 @@ Item {
         anchors.margins: bar.floating ? 12 : 0
         height: label.implicitHeight + 28
         radius: bar.floating ? 8 : 0
-        color: "#323232"
+        color: Theme.messageBar
 
         Icon {
             id: glyph
@@ -45,7 +45,7 @@ Item {
             anchors.leftMargin: 16
             anchors.verticalCenter: parent.verticalCenter
             size: 20
-            color: "white"
+            color: Theme.white
         }
 
         Text {
@@ -57,7 +57,7 @@ Item {
             wrapMode: Text.Wrap
             maximumLineCount: 4
             elide: Text.ElideRight
-            color: "white"
+            color: Theme.white
             font.pixelSize: 14
             Accessible.role: Accessible.AlertMessage
             Accessible.name: text

@@ -4,7 +4,6 @@
 // to nothing.
 #include <QColor>
 #include <QObject>
-#include <QString>
 #include <QtQml/qqmlregistration.h>
 
 class Theme : public QObject
@@ -17,7 +16,6 @@ class Theme : public QObject
     Q_PROPERTY(QColor background MEMBER m_background CONSTANT)
     Q_PROPERTY(QColor accent MEMBER m_accent CONSTANT)
     Q_PROPERTY(QColor brandStart MEMBER m_brandStart CONSTANT)
-    Q_PROPERTY(QColor brandEnd MEMBER m_brandEnd CONSTANT)
     Q_PROPERTY(QColor title MEMBER m_title CONSTANT)
     Q_PROPERTY(QColor text MEMBER m_text CONSTANT)
     Q_PROPERTY(QColor secondaryText MEMBER m_secondaryText CONSTANT)
@@ -50,13 +48,14 @@ class Theme : public QObject
     Q_PROPERTY(QColor roundButtonBackground MEMBER m_roundButtonBackground CONSTANT)
     Q_PROPERTY(QColor searchBackground MEMBER m_searchBackground CONSTANT)
     Q_PROPERTY(QColor filterText MEMBER m_filterText CONSTANT)
-    Q_PROPERTY(QColor filterSelected MEMBER m_filterSelected CONSTANT)
     Q_PROPERTY(QColor addButton MEMBER m_addButton CONSTANT)
     Q_PROPERTY(QColor detailPurple MEMBER m_detailPurple CONSTANT)
     Q_PROPERTY(QColor detailPurpleLight MEMBER m_detailPurpleLight CONSTANT)
     Q_PROPERTY(QColor recordBox MEMBER m_recordBox CONSTANT)
     Q_PROPERTY(QColor recordErrorBox MEMBER m_recordErrorBox CONSTANT)
     Q_PROPERTY(QColor dialogCancel MEMBER m_dialogCancel CONSTANT)
+    // The message bar's box when a message names no colour.
+    Q_PROPERTY(QColor messageBar MEMBER m_messageBar CONSTANT)
     // The busy figure's dots, and the plain retry button with its pressed shade and focus ring.
     Q_PROPERTY(QColor busyDots MEMBER m_busyDots CONSTANT)
     Q_PROPERTY(QColor plainButton MEMBER m_plainButton CONSTANT)
@@ -91,12 +90,10 @@ class Theme : public QObject
     Q_PROPERTY(QColor chevron MEMBER m_chevron CONSTANT)
     Q_PROPERTY(QColor privacyHeader MEMBER m_privacyHeader CONSTANT)
     Q_PROPERTY(QColor profileBar MEMBER m_profileBar CONSTANT)
-    Q_PROPERTY(QColor dangerDark MEMBER m_dangerDark CONSTANT)
     Q_PROPERTY(QColor sectionGround MEMBER m_sectionGround CONSTANT)
     // Month calendar: today's pale disc and the event dot.
     Q_PROPERTY(QColor accentPale MEMBER m_accentPale CONSTANT)
     Q_PROPERTY(QColor calendarMarker MEMBER m_calendarMarker CONSTANT)
-    Q_PROPERTY(QString fontFamily MEMBER m_fontFamily CONSTANT)
     Q_PROPERTY(int themeAnimationMs MEMBER m_themeAnimationMs CONSTANT)
 
 public:
@@ -111,7 +108,6 @@ private:
     QColor m_background = hex("#F5F7FA");
     QColor m_accent = hex("#2575FC");
     QColor m_brandStart = hex("#667EEA");
-    QColor m_brandEnd = hex("#764BA2");
     QColor m_title = hex("#1A1A2E");
     QColor m_text = hex("#333333");
     QColor m_secondaryText = hex("#666666");
@@ -143,13 +139,13 @@ private:
     QColor m_roundButtonBackground = hex("#F3F4F6");
     QColor m_searchBackground = hex("#E9ECEF");
     QColor m_filterText = hex("#5286F0");
-    QColor m_filterSelected = hex("#5286F0");
     QColor m_addButton = hex("#2575FC");
     QColor m_detailPurple = hex("#7C4DFF");
     QColor m_detailPurpleLight = hex("#1F7C4DFF");
     QColor m_recordBox = hex("#F7F8FA");
     QColor m_recordErrorBox = hex("#FFF1F0");
     QColor m_dialogCancel = hex("#888888");
+    QColor m_messageBar = hex("#323232");
     QColor m_busyDots = hex("#353637");
     QColor m_plainButton = hex("#E0E0E0");
     // The plain button's pressed shade: half way between its fill and #BDBDBD.
@@ -179,10 +175,8 @@ private:
     QColor m_chevron = hex("#C7C7CC");
     QColor m_privacyHeader = hex("#009688");
     QColor m_profileBar = hex("#667EEA");
-    QColor m_dangerDark = hex("#D32F2F");
     QColor m_sectionGround = hex("#F2F3F7");
     QColor m_accentPale = hex("#1A2575FC");
     QColor m_calendarMarker = hex("#F44336");
-    QString m_fontFamily = QStringLiteral("PingFang SC");
     int m_themeAnimationMs = 200;
 };

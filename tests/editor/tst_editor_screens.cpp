@@ -551,48 +551,6 @@ private Q_SLOTS:
         QTRY_VERIFY(!find(QStringLiteral("日期")));
         QCOMPARE(Services::navigator()->current(), QStringLiteral("AddEventScreen"));
     }
-
-    void pickersLookRight()
-    {
-        // Pictures only (MIRELUNE_SCREENSHOTS): both pickers, with and without a year, at both sizes.
-        if (qEnvironmentVariableIsEmpty("MIRELUNE_SCREENSHOTS"))
-            QSKIP("pictures only");
-        for (const int height : {800, 600}) {
-            view->resize(400, height);
-            open(QStringLiteral("EditEventScreen"),
-                 {{QStringLiteral("event"), QVariant::fromValue(Event::fromJson(Json::parse(kStoredEvent)))}});
-            shot(QStringLiteral("edit-top-400x%1").arg(height));
-            QVERIFY(click(QStringLiteral("选择日期")));
-            QTRY_VERIFY(find(QStringLiteral("日期")));
-            shot(QStringLiteral("date-picker-lunar-no-year-400x%1").arg(height));
-            key(Qt::Key_Escape);
-            QTRY_VERIFY(!find(QStringLiteral("日期")));
-            QVERIFY(click(QStringLiteral("阳历")));
-            QVERIFY(click(QStringLiteral("选择日期")));
-            QTRY_VERIFY(find(QStringLiteral("日期")));
-            shot(QStringLiteral("date-picker-solar-400x%1").arg(height));
-            key(Qt::Key_Escape);
-            QTRY_VERIFY(!find(QStringLiteral("日期")));
-            QVERIFY(press(QStringLiteral("提醒时间 1")));
-            QTRY_VERIFY(find(QStringLiteral("小时")));
-            shot(QStringLiteral("time-picker-400x%1").arg(height));
-            key(Qt::Key_Escape);
-            QTRY_VERIFY(!find(QStringLiteral("小时")));
-            Services::navigator()->pop();
-            QTRY_VERIFY(poppedSeen);
-
-            open(QStringLiteral("AddEventScreen"));
-            QVERIFY(click(QStringLiteral("农历")));
-            QVERIFY(click(QStringLiteral("选择日期")));
-            QTRY_VERIFY(find(QStringLiteral("日期")));
-            shot(QStringLiteral("date-picker-lunar-year-400x%1").arg(height));
-            key(Qt::Key_Escape);
-            QTRY_VERIFY(!find(QStringLiteral("日期")));
-            shot(QStringLiteral("add-lunar-400x%1").arg(height));
-            Services::navigator()->pop();
-            QTRY_VERIFY(poppedSeen);
-        }
-    }
 };
 
 QTEST_MAIN(TestEditorScreens)

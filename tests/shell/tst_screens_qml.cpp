@@ -2,7 +2,6 @@
 // names, mouse and keyboard input, any QML warning a failure.
 #include "accessible_items.h"
 #include "console_capture.h"
-#include "emoji_mark.h"
 #include "icon_glyph.h"
 #include "icon_mark.h"
 #include "logo_mark.h"
@@ -642,35 +641,6 @@ private Q_SLOTS:
             }
         }
         QVERIFY(inked > 20);
-    }
-
-    // The app bar's sparkle comes from pixels shipped at its size and that size's double (its
-    // screen loads no emoji font) that hold what the font draws now, placed where a Text puts
-    // them and advancing its pen as far; an emoji not shipped is drawn by the font.
-    void emojiMarkDrawsAsTheFont_data()
-    {
-        QTest::addColumn<QString>("emoji");
-        QTest::addColumn<int>("scale");
-        QTest::addColumn<bool>("shipped");
-        QTest::newRow("sparkle") << "✨" << 1 << true;
-        QTest::newRow("sparkle, double") << "✨" << 2 << true;
-        QTest::newRow("not shipped") << "🎂" << 1 << false;
-    }
-
-    void emojiMarkDrawsAsTheFont()
-    {
-        QFETCH(QString, emoji);
-        QFETCH(int, scale);
-        QFETCH(bool, shipped);
-        const QString file = QStringLiteral(":/Mirelune/assets/emoji/%1-13@%2.argb").arg(uint(emoji.toUcs4().at(0)), 0, 16).arg(scale);
-        QCOMPARE(QResource(file).isValid(), shipped);
-        const TextGlyph::Picture font = TextGlyph::render(emoji, 13, scale);
-        const TextGlyph::Picture mark = EmojiMark::picture(emoji, 13, scale);
-        QVERIFY(!font.pixels.isNull());
-        QVERIFY(font.advance > 0);
-        QCOMPARE(mark.offset, font.offset);
-        QCOMPARE(mark.advance, font.advance);
-        QCOMPARE(mark.pixels, font.pixels);
     }
 
     // The shared status view: what each mode shows, by accessible name, and the retry by keyboard.
