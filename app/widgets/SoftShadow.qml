@@ -7,7 +7,7 @@ import QtQuick
 Item {
     id: shadow
     property real radius: 0
-    property color color: Theme.black
+    property color color: "black"
     property real strength: 0.08 // opacity at the edge
     property real blur: 10
     property real offsetX: 0
