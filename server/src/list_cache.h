@@ -27,7 +27,7 @@ struct MonthOccurrences {
     std::array<std::vector<int64_t>, 32> days;
 };
 
-struct TitleIndex; // store.h
+struct TitleIndex; // event_store.h
 
 class ListCache {
 public:
