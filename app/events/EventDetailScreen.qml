@@ -245,6 +245,11 @@ Page {
                     text: screenState.repeatText
                 }
                 CopyRow {
+                    visible: screenState.ageLine !== ""
+                    iconName: "cake"
+                    text: screenState.ageLine
+                }
+                CopyRow {
                     visible: screenState.description !== ""
                     iconName: "description"
                     text: screenState.description

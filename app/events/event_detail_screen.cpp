@@ -82,6 +82,15 @@ QCoro::Task<QVariant> fetchEvent(qint64 id)
     co_return QVariant::fromValue(event);
 }
 
+// The lunar year a solar day falls in: the year before until its lunar new year.
+std::optional<int> lunarYearOfDay(const QDate &day)
+{
+    const std::optional<QDate> newYear = LunarCalendar::convert(day.year(), 1, 1);
+    if (!newYear)
+        return std::nullopt;
+    return day < *newYear ? day.year() - 1 : day.year();
+}
+
 QVariantList variantRows(const QList<DetailRow> &rows)
 {
     QVariantList list;
@@ -227,6 +236,33 @@ QList<DetailRow> counterRows(const Event &event, const QDateTime &now)
     return rows;
 }
 
+QString ageLine(const Event &event, const QDate &today)
+{
+    namespace cal = mirelune::cal;
+    const auto rule = event.dateRule(today);
+    if (!rule || !rule->year || rule->repeat != cal::Repeat::Yearly || !today.isValid())
+        return {};
+    const auto birthJd = cal::startJd(*rule);
+    const auto nextJd = cal::nextOccurrence(*rule, int(today.toJulianDay()));
+    if (!birthJd || !nextJd)
+        return {};
+    const QDate next = QDate::fromJulianDay(*nextJd);
+    // A lunar date recurs once a lunar year: count those, not solar ones.
+    std::optional<int> nextYear = rule->lunar ? lunarYearOfDay(next) : next.year();
+    if (!nextYear)
+        return {};
+    const int years = *nextYear - *rule->year;
+    if (years < 1)
+        return {};
+    if (!event.categoryName().contains(QStringLiteral("生日")) && !event.title.contains(QStringLiteral("生日")))
+        return QStringLiteral("将满 ") + QString::number(years) + QStringLiteral(" 周年");
+    const std::optional<int> birthLunarYear = rule->lunar ? *rule->year : lunarYearOfDay(QDate::fromJulianDay(*birthJd));
+    const std::optional<int> todayLunarYear = lunarYearOfDay(today);
+    if (!birthLunarYear || !todayLunarYear)
+        return {};
+    return QString::number(years) + QStringLiteral(" 周岁 · 虚岁 ") + QString::number(*todayLunarYear - *birthLunarYear + 1);
+}
+
 DetailRow reminderConfigRow(const ReminderConfig &config)
 {
     DetailRow row;
@@ -279,6 +315,11 @@ void EventDetailScreenState::setEvent(const Event &event)
 {
     m_event = event;
     Q_EMIT eventChanged();
+}
+
+QString EventDetailScreenState::ageLine() const
+{
+    return EventDetailTexts::ageLine(m_event, Clock::today());
 }
 
 QString EventDetailScreenState::dateLine() const

@@ -80,6 +80,10 @@ MIRELUNE_EXPORT QString calculateMonthCount(const Event &event, const QDateTime 
 MIRELUNE_EXPORT QString calculateYearCount(const Event &event, const QDateTime &now);
 // The rows of "计时信息": "常规计时" only with daysDisplayText, then year, month, week, day.
 MIRELUNE_EXPORT QList<DetailRow> counterRows(const Event &event, const QDateTime &now);
+// What the next occurrence of a yearly event with a year marks: "将满 N 周年", or for a birthday
+// (category or title with "生日") "N 周岁 · 虚岁 M", 虚岁 counted in lunar years from 1 at birth.
+// Empty for other events and before the first anniversary.
+MIRELUNE_EXPORT QString ageLine(const Event &event, const QDate &today);
 MIRELUNE_EXPORT DetailRow reminderConfigRow(const ReminderConfig &config);
 MIRELUNE_EXPORT DetailRow customDataRow(const Json &entry);
 } // namespace EventDetailTexts
@@ -93,6 +97,8 @@ class MIRELUNE_EXPORT EventDetailScreenState : public QObject
     Q_PROPERTY(QString title READ title NOTIFY eventChanged)
     Q_PROPERTY(QString dateLine READ dateLine NOTIFY eventChanged)
     Q_PROPERTY(QString repeatText READ repeatText NOTIFY eventChanged)
+    // "将满 N 周年" or "N 周岁 · 虚岁 M"; empty hides the row.
+    Q_PROPERTY(QString ageLine READ ageLine NOTIFY eventChanged)
     // Empty hides the row.
     Q_PROPERTY(QString description READ description NOTIFY eventChanged)
     Q_PROPERTY(QString nextReminderLine READ nextReminderLine NOTIFY eventChanged)
@@ -118,6 +124,7 @@ public:
     QString title() const { return m_event.title; }
     QString dateLine() const;
     QString repeatText() const { return m_event.repeatText(); }
+    QString ageLine() const;
     QString description() const { return m_event.description; }
     QString nextReminderLine() const;
     QString createdLine() const;

@@ -9,6 +9,7 @@
 
 #include <QVariantList>
 #include <QVariantMap>
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <ctime>
@@ -186,6 +187,32 @@ const QList<EventCategory> &eventCategories()
         category(6, "社交/家庭", 0xB67ED8, "people"),
     };
     return categories;
+}
+
+std::optional<mirelune::cal::DateRule> Event::dateRule(const QDate &today) const
+{
+    namespace cal = mirelune::cal;
+    cal::DateRule r;
+    r.lunar = lunarMonth && lunarDay;
+    const auto &y = r.lunar ? lunarYear : solarYear;
+    const auto &m = r.lunar ? lunarMonth : solarMonth;
+    const auto &d = r.lunar ? lunarDay : solarDay;
+    if (!m || !d || *m < -12 || *m > 12 || *d < 1 || *d > 31)
+        return std::nullopt;
+    if (y) {
+        if (*y < 1 || *y > 9999)
+            return std::nullopt;
+        r.year = int(*y);
+    }
+    r.month = int(*m);
+    r.day = int(*d);
+    r.repeat = cal::parseRepeat(repeatType.value_or(QStringLiteral("NONE")).toStdString()).value_or(cal::Repeat::None);
+    r.interval = int(std::clamp<qint64>(repeatInterval.value_or(0), 0, 999));
+    const QDate created = createdAt && createdAt->date.isValid() ? createdAt->toDateTime().toLocalTime().date() : today;
+    r.anchorYear = cal::anchorYearFor(r.lunar, cal::jdFromCivil(created.year(), created.month(), created.day()));
+    if (!cal::validDate(r))
+        return std::nullopt;
+    return r;
 }
 
 const QMap<int, QString> &categoryMap()

@@ -5,6 +5,7 @@
 #include "iso_date_time.h"
 #include "json.h"
 #include "json_document.h"
+#include "recurrence.h"
 
 #include <QColor>
 #include <QDate>
@@ -186,6 +187,10 @@ public:
     QString categoryIcon() const { return categoryOf(category).icon; }
     QString repeatText() const { return repeatTypeText(repeatType, repeatInterval); }
     QString dateText() const;
+    // The date and repeat rule as the server reads them, for the shared recurrence rules; nullopt
+    // when the date keys are missing or name no real date. A date without a year counts its
+    // intervals from the day the event was made (today when that is unknown).
+    std::optional<mirelune::cal::DateRule> dateRule(const QDate &today) const;
     // The date keys alone, for DateFormatter and LunarCalendar (which take an event this way).
     operator EventDate() const { return {solarYear, solarMonth, solarDay, lunarYear, lunarMonth, lunarDay, solarDate}; }
 

@@ -187,6 +187,62 @@ private Q_SLOTS:
         QCOMPARE(state.createdLine(), created);
     }
 
+    // Lunar new years: 28 Jan 1960, 27 Jan 1990, 5 Feb 2000, 29 Jan 2025, 17 Feb 2026.
+    void ageLine_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QString>("line");
+        const QByteArray wedding = R"({"id":1,"title":"结婚纪念日","category":1,"solarYear":2015,"solarMonth":10,"solarDay":1,
+                                       "repeatType":"YEARLY"})";
+        QTest::newRow("anniversary months ahead") << wedding << QDate(2025, 6, 15) << "将满 10 周年";
+        QTest::newRow("anniversary on its day") << wedding << QDate(2025, 10, 1) << "将满 10 周年";
+        QTest::newRow("anniversary the day after") << wedding << QDate(2025, 10, 2) << "将满 11 周年";
+        QTest::newRow("not yearly")
+            << QByteArray(R"({"id":1,"title":"结婚","solarYear":2015,"solarMonth":10,"solarDay":1,"repeatType":"NONE"})")
+            << QDate(2025, 6, 15) << "";
+        QTest::newRow("yearly without a year")
+            << QByteArray(R"({"id":1,"title":"妈妈生日","solarMonth":10,"solarDay":1,"repeatType":"YEARLY"})") << QDate(2025, 6, 15)
+            << "";
+        QTest::newRow("before the first anniversary")
+            << QByteArray(R"({"id":1,"title":"宝宝生日","solarYear":2025,"solarMonth":10,"solarDay":1,"repeatType":"YEARLY"})")
+            << QDate(2025, 6, 15) << "";
+        QTest::newRow("no such lunar date")
+            << QByteArray(R"({"id":1,"title":"生日","lunarYear":2025,"lunarMonth":-4,"lunarDay":1,"repeatType":"YEARLY"})")
+            << QDate(2025, 6, 15) << "";
+        const QByteArray mother = R"({"id":1,"title":"妈妈生日","solarYear":1960,"solarMonth":3,"solarDay":8,
+                                      "repeatType":"YEARLY"})";
+        QTest::newRow("solar birthday, eve of the lunar new year") << mother << QDate(2025, 1, 28) << "65 周岁 · 虚岁 65";
+        QTest::newRow("solar birthday, lunar new year's day") << mother << QDate(2025, 1, 29) << "65 周岁 · 虚岁 66";
+        QTest::newRow("born before the lunar new year of the solar year")
+            << QByteArray(R"({"id":1,"title":"小明生日","solarYear":1990,"solarMonth":1,"solarDay":20,"repeatType":"YEARLY"})")
+            << QDate(2025, 6, 15) << "36 周岁 · 虚岁 37";
+        // Lunar 1988-12-20 fell on 27 Jan 1989; lunar 2025-12-20 falls on 7 Feb 2026.
+        const QByteArray lunar = R"({"id":1,"title":"爸爸生日","lunarYear":1988,"lunarMonth":12,"lunarDay":20,
+                                     "repeatType":"YEARLY"})";
+        QTest::newRow("lunar birthday: lunar years, not solar ones") << lunar << QDate(2025, 6, 15) << "37 周岁 · 虚岁 38";
+        QTest::newRow("lunar birthday passed, lunar new year not yet") << lunar << QDate(2026, 2, 10) << "38 周岁 · 虚岁 38";
+        QTest::newRow("lunar birthday after the lunar new year") << lunar << QDate(2026, 2, 17) << "38 周岁 · 虚岁 39";
+        // Born in 2020's leap fourth month; 2025 has no leap fourth month, its fourth month's 10th is 7 May.
+        const QByteArray leap = R"({"id":1,"title":"外孙生日","lunarYear":2020,"lunarMonth":-4,"lunarDay":10,
+                                    "repeatType":"YEARLY"})";
+        QTest::newRow("leap-month birth, before this year's day") << leap << QDate(2025, 5, 1) << "5 周岁 · 虚岁 6";
+        QTest::newRow("leap-month birth, after this year's day") << leap << QDate(2025, 6, 15) << "6 周岁 · 虚岁 6";
+        const QByteArray leapDay = R"({"id":1,"title":"小李生日","solarYear":2000,"solarMonth":2,"solarDay":29,
+                                       "repeatType":"YEARLY"})";
+        QTest::newRow("29 February, a common year's end of February") << leapDay << QDate(2025, 2, 28) << "25 周岁 · 虚岁 26";
+        QTest::newRow("29 February, after it") << leapDay << QDate(2025, 3, 2) << "26 周岁 · 虚岁 26";
+        QTest::newRow("29 February, a leap year") << leapDay << QDate(2028, 2, 29) << "28 周岁 · 虚岁 29";
+    }
+
+    void ageLine()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QDate, today);
+        QFETCH(QString, line);
+        QCOMPARE(EventDetailTexts::ageLine(eventOf(json), today), line);
+    }
+
     void reminderConfigRow_data()
     {
         QTest::addColumn<QByteArray>("json");

@@ -607,7 +607,7 @@ private Q_SLOTS:
         // The fetched copy replaces the card's event: it has the year, so the weekday shows.
         QTRY_VERIFY(find(QStringLiteral("农历 · 八月十五 1960年 · 星期三")));
         for (const char *name :
-             {"返回", "妈妈生日", "每年重复", "妈妈的农历生日，记得订蛋糕", "下次: 2025-06-16 周一（明天）",
+             {"返回", "妈妈生日", "每年重复", "65 周岁 · 虚岁 66", "妈妈的农历生日，记得订蛋糕", "下次: 2025-06-16 周一（明天）",
               "创建时间: 2025-01-02 03:04:05", "更新时间: 2025-02-03 04:05:06", "计时信息", "常规计时：还有 5 天",
               "提醒配置", "提醒1：提前1天 09:00 （短信、微信）", "提醒2：当天 08:00 ", "自定义信息", "礼物：羊绒围巾",
               "事件通知记录", "刷新"})
@@ -617,6 +617,9 @@ private Q_SLOTS:
                                  "用户未接听"})
             QVERIFY2(find(QString::fromUtf8(name)), name);
         shot(QStringLiteral("detail"));
+        view->resize(400, 600);
+        shot(QStringLiteral("detail-400x600"));
+        view->resize(400, 800);
         QQuickItem *flick = view->contentItem()->findChild<QQuickItem *>(QStringLiteral("detailFlick"));
         QVERIFY(flick);
         flick->setProperty("contentY", flick->property("contentHeight").toReal() - flick->height());
