@@ -6,6 +6,7 @@
 #include "messages.h"
 #include "module_directory.h"
 #include "navigator.h"
+#include "notification_scheduler.h"
 #include "preferences.h"
 #include "secure_store.h"
 #include "services.h"
@@ -127,5 +128,6 @@ void mirelune_main(QQuickView *view)
     auto *auth = new AuthService(AuthService::builtOrigins(), *preferences, std::make_shared<KeychainStore>(), {}, view);
     // The transport is left to the end of the process: replies may outlast the view.
     Services::install({auth, new Navigator(view), new Messages(view), new HttpTransport});
+    new NotificationScheduler(*preferences, view);
     start(view);
 }

@@ -12,7 +12,19 @@
 #include "user.h"
 
 #include <QCoroTask>
+#include <QObject>
 #include <functional>
+
+// Told when an event was created, changed or deleted through ApiService, for what keeps its own
+// copy of the events (the desktop notifications).
+class MIRELUNE_EXPORT EventChanges : public QObject
+{
+    Q_OBJECT
+public:
+    static EventChanges &instance();
+Q_SIGNALS:
+    void changed();
+};
 
 class MIRELUNE_EXPORT ApiService
 {

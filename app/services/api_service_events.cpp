@@ -161,6 +161,12 @@ QCoro::Task<Event> ApiService::getEventById(qint64 id)
     return guarded<Event>({QStringLiteral("Error loading event: "), QStringLiteral("获取事件详情失败: ")}, std::move(steps));
 }
 
+EventChanges &EventChanges::instance()
+{
+    static EventChanges changes;
+    return changes;
+}
+
 QCoro::Task<Event> ApiService::createEventFull(Json body)
 {
     std::function<QCoro::Task<Event>()> steps = [body]() -> QCoro::Task<Event> {
@@ -176,7 +182,9 @@ QCoro::Task<Event> ApiService::createEventFull(Json body)
         console(QStringLiteral("=== API响应详情 ==="));
         console(QStringLiteral("Status Code: %1").arg(response.statusCode));
         console(QStringLiteral("Response Body: ") + bodyText(response));
-        co_return Event::fromJson(handleResponse(response).root(), Clock::now());
+        Event created = Event::fromJson(handleResponse(response).root(), Clock::now());
+        Q_EMIT EventChanges::instance().changed();
+        co_return created;
     };
     return guarded<Event>({QStringLiteral("Error creating event: "), QStringLiteral("创建事件失败: ")}, std::move(steps));
 }
@@ -187,7 +195,9 @@ QCoro::Task<Event> ApiService::updateEvent(qint64 id, Json body)
         const QUrl target = url(QStringLiteral("/api/event/update/") + numberText(id));
         RequestSender send = sender("PUT", target, jsonBytes(body));
         const HttpResponse response = co_await makeRequest(std::move(send));
-        co_return Event::fromJson(handleResponse(response).root(), Clock::now());
+        Event updated = Event::fromJson(handleResponse(response).root(), Clock::now());
+        Q_EMIT EventChanges::instance().changed();
+        co_return updated;
     };
     return guarded<Event>({QStringLiteral("Error updating event: "), QStringLiteral("更新事件失败: ")}, std::move(steps));
 }
@@ -200,9 +210,9 @@ QCoro::Task<void> ApiService::deleteEvent(qint64 id)
         RequestSender send = sender("DELETE", target);
         const HttpResponse response = co_await send(headers);
         // A deletion answered without a body has still deleted the event.
-        if ((response.statusCode == 200 || response.statusCode == 204) && response.body.trimmed().isEmpty())
-            co_return;
-        handleResponse(response);
+        if ((response.statusCode != 200 && response.statusCode != 204) || !response.body.trimmed().isEmpty())
+            handleResponse(response);
+        Q_EMIT EventChanges::instance().changed();
     };
     return guarded<void>({QStringLiteral("Error deleting event: "), QStringLiteral("删除事件失败: ")}, std::move(steps));
 }
