@@ -10,10 +10,15 @@ PlainButton {
     property color accent: Theme.accent
     property bool first: false
     property bool last: false
+    // A switch row: the switch shows `checked` and a tap flips it.
+    property bool toggle: false
     readonly property color face: down || visualFocus ? Theme.pressedRow : Theme.white
 
     implicitHeight: 84
     Accessible.description: subtitle
+    Accessible.role: toggle ? Accessible.CheckBox : Accessible.Button
+    Accessible.checkable: toggle
+    Accessible.checked: toggle && checked
     HoverHandler { cursorShape: Qt.PointingHandCursor }
 
     // Square where the row meets its neighbours, rounded at the card's own corners.
@@ -75,7 +80,25 @@ PlainButton {
             Accessible.ignored: true
         }
     }
+    Rectangle {
+        visible: row.toggle
+        x: row.width - 68
+        y: (row.height - height) / 2
+        width: 48
+        height: 28
+        radius: 14
+        color: row.checked ? row.accent : Theme.rowDivider
+        Rectangle {
+            x: row.checked ? parent.width - width - 3 : 3
+            y: 3
+            width: 22
+            height: 22
+            radius: 11
+            color: Theme.white
+        }
+    }
     Icon {
+        visible: !row.toggle
         x: row.width - 44
         y: (row.height - height) / 2
         name: "chevron_right"

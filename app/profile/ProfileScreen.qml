@@ -161,6 +161,8 @@ FocusScope {
                             accent: modelData.accent
                             first: modelData.first
                             last: modelData.last
+                            toggle: modelData.toggle
+                            checked: toggle && screenState.desktopNotifications
                             onClicked: screenState.activate(index)
                         }
                     }

@@ -1,5 +1,7 @@
 #include "profile_screen.h"
 
+#include "notification_scheduler.h"
+
 #include "auth_service.h"
 #include "console.h"
 #include "failure.h"
@@ -57,7 +59,9 @@ QList<ProfileMenuItem> ProfileScreenState::menu()
         {QStringLiteral("feedback"), QStringLiteral("我要反馈"), QStringLiteral("意见建议、问题反馈"),
          QColor::fromRgb(0xFF6B6B), false, false},
         {QStringLiteral("calendar_today"), QStringLiteral("导出到日历"), QStringLiteral("导出为 iCalendar 文件"),
-         QColor::fromRgb(0xFF9500), false, true},
+         QColor::fromRgb(0xFF9500), false, false},
+        {QStringLiteral("notifications_none"), QStringLiteral("桌面通知"), QStringLiteral("提醒到时在桌面弹出通知"),
+         QColor::fromRgb(0x5856D6), false, true, true},
     };
 }
 
@@ -101,6 +105,21 @@ QVariantList ProfileScreenState::menuItems() const
     return items;
 }
 
+bool ProfileScreenState::desktopNotifications() const
+{
+    const NotificationScheduler *scheduler = NotificationScheduler::instance();
+    return !scheduler || scheduler->enabled();
+}
+
+void ProfileScreenState::setDesktopNotifications(bool on)
+{
+    NotificationScheduler *scheduler = NotificationScheduler::instance();
+    if (!scheduler || scheduler->enabled() == on)
+        return;
+    scheduler->setEnabled(on);
+    Q_EMIT desktopNotificationsChanged();
+}
+
 void ProfileScreenState::start()
 {
     refreshUserInfo();
@@ -139,6 +158,9 @@ void ProfileScreenState::activate(int row)
         if (navigator)
             navigator->pushScreen(QStringLiteral("EditProfileScreen"), {{QStringLiteral("showProfileSection"), false},
                                                                         {QStringLiteral("showPasswordSection"), true}});
+        break;
+    case DesktopNotifications:
+        setDesktopNotifications(!desktopNotifications());
         break;
     case About:
         if (navigator)

@@ -21,6 +21,7 @@ class MIRELUNE_EXPORT ProfileMenuItem
     Q_PROPERTY(QColor accent MEMBER accent CONSTANT)
     Q_PROPERTY(bool first MEMBER first CONSTANT)
     Q_PROPERTY(bool last MEMBER last CONSTANT)
+    Q_PROPERTY(bool toggle MEMBER toggle CONSTANT)
 
 public:
     QString icon;
@@ -29,6 +30,7 @@ public:
     QColor accent;
     bool first = false;
     bool last = false;
+    bool toggle = false; // a switch instead of the chevron
 };
 
 // What the user card shows for a session user (or none).
@@ -53,9 +55,11 @@ class MIRELUNE_EXPORT ProfileScreenState : public QObject
     Q_PROPERTY(bool loggingOut READ loggingOut NOTIFY loggingOutChanged)
     // A calendar export is running (the row takes no second tap meanwhile).
     Q_PROPERTY(bool exporting READ exporting NOTIFY exportingChanged)
+    // The switch "桌面通知": on unless the user turned it off.
+    Q_PROPERTY(bool desktopNotifications READ desktopNotifications WRITE setDesktopNotifications NOTIFY desktopNotificationsChanged)
 
 public:
-    enum MenuRow { SmsLog, VoiceLog, EditProfile, ChangePassword, About, Privacy, Feedback, ExportCalendar };
+    enum MenuRow { SmsLog, VoiceLog, EditProfile, ChangePassword, About, Privacy, Feedback, ExportCalendar, DesktopNotifications };
     Q_ENUM(MenuRow)
 
     explicit ProfileScreenState(QObject *parent = nullptr);
@@ -72,6 +76,8 @@ public:
     QVariantList menuItems() const;
     bool loggingOut() const { return m_loggingOut; }
     bool exporting() const { return m_exporting; }
+    bool desktopNotifications() const;
+    void setDesktopNotifications(bool on);
 
     // Refreshes the signed-in user from the backend; the card shows the session's user meanwhile.
     Q_INVOKABLE void start();
@@ -85,6 +91,7 @@ public:
 
 Q_SIGNALS:
     void userChanged();
+    void desktopNotificationsChanged();
     void loggingOutChanged();
     void privacyDialogRequested(const QString &title, const QString &url);
     // The view asks where to save the calendar file, starting in folder, then calls exportTo.

@@ -5,6 +5,7 @@
 #include "clock.h"
 #include "console_capture.h"
 #include "notification_scheduler.h"
+#include "profile_screen.h"
 #include "screen_test_support.h"
 #include "services.h"
 #include "test_session.h"
@@ -244,6 +245,23 @@ private Q_SLOTS:
         QCOMPARE(navigator->navigator.current(), QString());
         notifications.activate(notifications.lastId, QStringLiteral("default"));
         QTRY_COMPARE(navigator->navigator.current(), QStringLiteral("EventDetailScreen"));
+    }
+
+    // "桌面通知" in the profile menu: on by default, kept in the preference store.
+    void switchInTheProfileMenu()
+    {
+        startScheduler();
+        ProfileScreenState state;
+        QVERIFY(state.desktopNotifications());
+        QCOMPARE(state.menuItems().at(ProfileScreenState::DesktopNotifications).value<ProfileMenuItem>().title,
+                 QStringLiteral("桌面通知"));
+        state.activate(ProfileScreenState::DesktopNotifications);
+        QVERIFY(!state.desktopNotifications());
+        QCOMPARE(session->preferences->getString(QStringLiteral("desktopNotifications")), QStringLiteral("false"));
+        QVERIFY(!scheduler->nextAt());
+        state.activate(ProfileScreenState::DesktopNotifications);
+        QVERIFY(state.desktopNotifications());
+        QCOMPARE(scheduler->nextAt(), std::optional<QDateTime>(at(2025, 3, 8, 9, 0)));
     }
 
     // A change made through the client is read again and rescheduled.

@@ -211,7 +211,8 @@ private Q_SLOTS:
             QCOMPARE(item.first, &item == &menu.first());
             QCOMPARE(item.last, &item == &menu.last());
         }
-        QCOMPARE(titles, (QStringList{"短信记录", "电话记录", "资料修改", "修改密码", "关于我们", "隐私政策", "我要反馈", "导出到日历"}));
+        QCOMPARE(titles, (QStringList{"短信记录", "电话记录", "资料修改", "修改密码", "关于我们", "隐私政策", "我要反馈", "导出到日历",
+                                      "桌面通知"}));
         QCOMPARE(menu.at(ProfileScreenState::Privacy).accent, QColor(0x00, 0x96, 0x88));
     }
 
