@@ -42,37 +42,6 @@ icaltimetype icalDate(int jd)
     return d;
 }
 
-int julianDay(const QDate &d)
-{
-    return int(d.toJulianDay());
-}
-
-// The event's date, repeat and anchor as the server reads them.
-std::optional<cal::DateRule> ruleOf(const Event &e, const QDate &today)
-{
-    cal::DateRule r;
-    r.lunar = e.lunarMonth && e.lunarDay;
-    const auto &year = r.lunar ? e.lunarYear : e.solarYear;
-    const auto &month = r.lunar ? e.lunarMonth : e.solarMonth;
-    const auto &day = r.lunar ? e.lunarDay : e.solarDay;
-    if (!month || !day || *month < -12 || *month > 12 || *day < 1 || *day > 31)
-        return std::nullopt;
-    if (year) {
-        if (*year < 1 || *year > 9999)
-            return std::nullopt;
-        r.year = int(*year);
-    }
-    r.month = int(*month);
-    r.day = int(*day);
-    r.repeat = cal::parseRepeat(toStd(e.repeatType.value_or(QStringLiteral("NONE")))).value_or(cal::Repeat::None);
-    r.interval = int(std::clamp<qint64>(e.repeatInterval.value_or(0), 0, 999));
-    const QDate created = e.createdAt && e.createdAt->date.isValid() ? e.createdAt->date : today;
-    r.anchorYear = cal::anchorYearFor(r.lunar, julianDay(created));
-    if (!cal::validDate(r))
-        return std::nullopt;
-    return r;
-}
-
 int step(const cal::DateRule &r)
 {
     return r.interval > 1 ? r.interval : 1;
@@ -257,7 +226,7 @@ QByteArray icsCalendar(const QList<Event> &events, const IcsOptions &options, in
     const icaltimetype dtstamp = icaltime_from_timet_with_zone(stamp.toSecsSinceEpoch(), 0, icaltimezone_get_utc_timezone());
 
     for (const Event &e : events) {
-        const auto rule = ruleOf(e, o.today);
+        const auto rule = e.dateRule(o.today);
         if (!rule)
             continue;
         Component event(icalcomponent_new_vevent());
