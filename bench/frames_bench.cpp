@@ -122,7 +122,7 @@ public:
         QEvent request(QEvent::UpdateRequest);
         QCoreApplication::sendEvent(&m_window, &request);
         m_inTick = false;
-        if (m_frames.size() == before)
+        if (qsizetype(m_frames.size()) == before)
             std::fprintf(stderr, "a tick showed no frame\n");
     }
 

@@ -46,11 +46,6 @@ QString customText(const EventForm &form)
     return parts.join(QLatin1Char(' '));
 }
 
-Event eventFrom(const char *json)
-{
-    return Event::fromJson(Json::parse(json));
-}
-
 const QByteArray kHead = R"({"title":"生日","description":null,"category":1,)";
 
 } // namespace

@@ -144,7 +144,7 @@ Json reminder(int days, const char *time)
 struct Fixture {
     const char *name;
     Json body;
-    std::optional<int> lunarYearlyMonth; // checked against the converter as a yearly lunar date
+    std::optional<int> lunarYearlyMonth = {}; // checked against the converter as a yearly lunar date
     int lunarDay = 0;
 };
 

@@ -23,6 +23,12 @@ struct RecordedRequest {
 };
 
 struct ScriptedResponse {
+    ScriptedResponse() = default;
+    ScriptedResponse(int status, QByteArray body, QByteArray contentType = "application/json")
+        : status(status), body(std::move(body)), contentType(std::move(contentType))
+    {
+    }
+
     int status = 200;
     QByteArray body;
     QByteArray contentType = "application/json";

@@ -137,10 +137,10 @@ struct HtmlDocument::Impl : litehtml::document_container
         Kind kind;
         QRect rect;
         int run = -1;                    // Text
-        QColor color;                    // Background, Marker
+        QColor color = {};               // Background, Marker
         int radius = 0;                  // Background
         litehtml::list_style_type marker = litehtml::list_style_type_disc;
-        QColor sides[4];                 // Border: left, top, right, bottom
+        QColor sides[4] = {};            // Border: left, top, right, bottom
         int widths[4] = {0, 0, 0, 0};
     };
 
