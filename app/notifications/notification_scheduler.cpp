@@ -44,6 +44,26 @@ QDateTime fromEpoch(int64_t seconds)
     return QDateTime::fromSecsSinceEpoch(seconds);
 }
 
+// Calls visit(event, rule, days ahead, second of the day) for every well-formed reminder of the
+// active events.
+template<typename Visit>
+void forEachReminder(const QList<Event> &events, const QDate &today, Visit visit)
+{
+    for (const Event &event : events) {
+        if (event.status.value_or(QStringLiteral("ACTIVE")) != QStringLiteral("ACTIVE"))
+            continue;
+        const auto rule = event.dateRule(today);
+        if (!rule)
+            continue;
+        for (const ReminderConfig &config : event.reminderConfigs.value_or(QList<ReminderConfig>())) {
+            const std::optional<int> sec = secondsOfDay(config.reminderTime);
+            const qint64 days = config.reminderDays.value_or(0);
+            if (sec && days >= 0 && days <= 3650)
+                visit(event, *rule, int(days), *sec);
+        }
+    }
+}
+
 } // namespace
 
 namespace NotificationTimes {
@@ -51,29 +71,17 @@ namespace NotificationTimes {
 QList<DueReminder> dueBetween(const QList<Event> &events, const QDateTime &after, const QDateTime &until)
 {
     QList<DueReminder> due;
-    const int64_t from = after.toSecsSinceEpoch();
     const int64_t to = until.toSecsSinceEpoch();
-    for (const Event &event : events) {
-        if (event.status.value_or(QStringLiteral("ACTIVE")) != QStringLiteral("ACTIVE"))
-            continue;
-        const auto rule = event.dateRule(after.date());
-        if (!rule)
-            continue;
-        for (const ReminderConfig &config : event.reminderConfigs.value_or(QList<ReminderConfig>())) {
-            const std::optional<int> sec = secondsOfDay(config.reminderTime);
-            const qint64 days = config.reminderDays.value_or(0);
-            if (!sec || days < 0 || days > 3650)
-                continue;
-            // Every time of this reminder in the span, not only the first.
-            int64_t t = from;
-            while (const auto at = cal::nextFireAfter(*rule, int(days), *sec, t)) {
-                if (*at > to)
-                    break;
-                due.append({event, int(days), fromEpoch(*at)});
-                t = *at;
-            }
+    forEachReminder(events, after.date(), [&](const Event &event, const cal::DateRule &rule, int days, int sec) {
+        // Every time of this reminder in the span, not only the first.
+        int64_t t = after.toSecsSinceEpoch();
+        while (const auto at = cal::nextFireAfter(rule, days, sec, t)) {
+            if (*at > to)
+                break;
+            due.append({event, days, fromEpoch(*at)});
+            t = *at;
         }
-    }
+    });
     std::stable_sort(due.begin(), due.end(), [](const DueReminder &a, const DueReminder &b) { return a.at < b.at; });
     return due;
 }
@@ -81,23 +89,11 @@ QList<DueReminder> dueBetween(const QList<Event> &events, const QDateTime &after
 std::optional<DueReminder> nextDue(const QList<Event> &events, const QDateTime &after)
 {
     std::optional<DueReminder> best;
-    const int64_t from = after.toSecsSinceEpoch();
-    for (const Event &event : events) {
-        if (event.status.value_or(QStringLiteral("ACTIVE")) != QStringLiteral("ACTIVE"))
-            continue;
-        const auto rule = event.dateRule(after.date());
-        if (!rule)
-            continue;
-        for (const ReminderConfig &config : event.reminderConfigs.value_or(QList<ReminderConfig>())) {
-            const std::optional<int> sec = secondsOfDay(config.reminderTime);
-            const qint64 days = config.reminderDays.value_or(0);
-            if (!sec || days < 0 || days > 3650)
-                continue;
-            const auto at = cal::nextFireAfter(*rule, int(days), *sec, from);
-            if (at && (!best || fromEpoch(*at) < best->at))
-                best = DueReminder{event, int(days), fromEpoch(*at)};
-        }
-    }
+    forEachReminder(events, after.date(), [&](const Event &event, const cal::DateRule &rule, int days, int sec) {
+        const auto at = cal::nextFireAfter(rule, days, sec, after.toSecsSinceEpoch());
+        if (at && (!best || fromEpoch(*at) < best->at))
+            best = DueReminder{event, days, fromEpoch(*at)};
+    });
     return best;
 }
 
