@@ -116,8 +116,6 @@ NotificationScheduler::NotificationScheduler(SharedPreferencesPlugin &preference
     connect(&m_timer, &QTimer::timeout, this, &NotificationScheduler::check);
     connect(&Services::auth(), &AuthService::sessionChanged, this, &NotificationScheduler::onSession);
     connect(&EventChanges::instance(), &EventChanges::changed, this, &NotificationScheduler::reload);
-    QDBusConnection::sessionBus().connect(kService, kPath, kService, QStringLiteral("ActionInvoked"), this,
-                                          SLOT(onActionInvoked(uint, QString)));
     onSession();
 }
 
@@ -236,6 +234,11 @@ void NotificationScheduler::reschedule()
 
 void NotificationScheduler::send(const DueReminder &due)
 {
+    // The bus is joined at the first notification, not at every start.
+    if (!m_listening) {
+        m_listening = QDBusConnection::sessionBus().connect(kService, kPath, kService, QStringLiteral("ActionInvoked"),
+                                                            this, SLOT(onActionInvoked(uint, QString)));
+    }
     const QString summary = NotificationTimes::summaryOf(due);
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("Notify"));
     call << QStringLiteral("Mirelune") << uint(0) << kIcon << summary << due.event.dateText()

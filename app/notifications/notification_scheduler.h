@@ -77,5 +77,6 @@ private:
     QTimer m_timer;
     QHash<uint, Event> m_shown; // notification id → its event
     std::optional<qint64> m_user;
+    bool m_listening = false; // ActionInvoked is connected
     int m_load = 0; // the newest read; older answers are dropped
 };
