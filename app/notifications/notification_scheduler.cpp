@@ -119,6 +119,13 @@ NotificationScheduler::NotificationScheduler(SharedPreferencesPlugin &preference
     onSession();
 }
 
+NotificationScheduler::~NotificationScheduler()
+{
+    // The profile menu asks for the instance later: it must not find a gone one.
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
 NotificationScheduler *NotificationScheduler::instance()
 {
     return s_instance;
@@ -169,7 +176,9 @@ void NotificationScheduler::reload()
         QSet<qint64> seen;
         try {
             for (int page = 0; page < 1000; ++page) {
-                QCoro::Task<EventListPage> request = ApiService::getActiveEventsWithPagination(page);
+                // Events of every day too: the list leaves them out, their reminders count.
+                QCoro::Task<EventListPage> request =
+                    ApiService::getActiveEventsWithPagination(page, std::nullopt, std::nullopt, true);
                 const EventListPage answer = co_await std::move(request);
                 qsizetype added = 0;
                 for (const Event &event : answer.events) {

@@ -38,6 +38,7 @@ public:
     static constexpr const char *kEnabledKey = "desktopNotifications";
 
     explicit NotificationScheduler(SharedPreferencesPlugin &preferences, QObject *parent = nullptr);
+    ~NotificationScheduler() override;
     // The one the entry point made; null without one.
     static NotificationScheduler *instance();
 

@@ -6,20 +6,16 @@
 #include "console_capture.h"
 #include "notification_scheduler.h"
 #include "profile_screen.h"
+#include "recording_notifications.h"
 #include "screen_test_support.h"
 #include "services.h"
 #include "test_session.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
 #include <QSignalSpy>
 #include <QTest>
 
 namespace {
-
-const QString kService = QStringLiteral("org.freedesktop.Notifications");
-const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 
 // 8 March 1960, every year; reminders on the day at 09:00 and three days before at 20:00.
 const QByteArray kMother = R"({"id":11,"title":"妈妈生日","solarYear":1960,"solarMonth":3,"solarDay":8,"repeatType":"YEARLY",
@@ -38,37 +34,6 @@ QDateTime at(int y, int m, int d, int h, int min, int s = 0)
 
 } // namespace
 
-// The desktop's notification service as far as the client uses it.
-class RecordingNotifications : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-
-public:
-    struct Call {
-        QString app, icon, summary, body;
-        QStringList actions;
-    };
-    QList<Call> calls;
-    uint lastId = 0;
-
-    void activate(uint id, const QString &action)
-    {
-        QDBusMessage signal = QDBusMessage::createSignal(kPath, kService, QStringLiteral("ActionInvoked"));
-        signal << id << action;
-        QDBusConnection::sessionBus().send(signal);
-    }
-
-public Q_SLOTS:
-    uint Notify(const QString &app, uint, const QString &icon, const QString &summary, const QString &body,
-                const QStringList &actions, const QVariantMap &, int)
-    {
-        calls.append({app, icon, summary, body, actions});
-        return ++lastId;
-    }
-    QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
-};
-
 class NotificationsTest : public QObject
 {
     Q_OBJECT
@@ -79,12 +44,7 @@ class NotificationsTest : public QObject
     std::unique_ptr<InstalledNavigator> navigator;
     std::unique_ptr<NotificationScheduler> scheduler;
 
-    // Every call sent before this has arrived: the bus keeps one sender's messages in order.
-    void roundTrip()
-    {
-        QDBusConnection::sessionBus().call(
-            QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("GetCapabilities")));
-    }
+    static void roundTrip() { RecordingNotifications::roundTrip(); }
 
     void startScheduler()
     {
@@ -98,11 +58,9 @@ private Q_SLOTS:
     void initTestCase()
     {
         ConsoleCapture::install();
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected())
+        if (!QDBusConnection::sessionBus().isConnected())
             QSKIP("no session bus: run under dbus-run-session");
-        QVERIFY(bus.registerObject(kPath, &notifications, QDBusConnection::ExportAllSlots));
-        QVERIFY2(bus.registerService(kService), "another notification service owns the name");
+        QVERIFY2(notifications.registerOnBus(), "another notification service owns the name");
     }
 
     void init()
