@@ -80,14 +80,16 @@ PlainButton {
             Accessible.ignored: true
         }
     }
+    // Its right edge lines up with the chevrons' tips above it (the glyph's box reaches 8 px further).
     Rectangle {
         visible: row.toggle
-        x: row.width - 68
+        x: row.width - 76
         y: (row.height - height) / 2
         width: 48
         height: 28
         radius: 14
-        color: row.checked ? row.accent : Theme.rowDivider
+        // Off: the chevrons' grey, so the white knob still stands out on a white or pressed row.
+        color: row.checked ? row.accent : Theme.chevron
         Rectangle {
             x: row.checked ? parent.width - width - 3 : 3
             y: 3

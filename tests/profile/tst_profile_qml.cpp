@@ -5,6 +5,7 @@
 #include "console_capture.h"
 #include "main.h"
 #include "messages.h"
+#include "notification_scheduler.h"
 #include "screen_test_support.h"
 
 #include <QAccessible>
@@ -88,6 +89,28 @@ class ProfileQmlTest : public QObject
         QTest::qWait(100);
     }
 
+    // Sets the window aside as it is, when MIRELUNE_SCREENSHOTS names a directory.
+    void save(const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("MIRELUNE_SCREENSHOTS");
+        if (dir.isEmpty())
+            return;
+        QTest::qWait(400); // let the scroll settle for the picture only
+        view->grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+
+    // Whether the item lies wholly inside the part of its page that shows.
+    static bool inView(const QQuickItem *item)
+    {
+        const QQuickItem *page = item ? item->parentItem() : nullptr;
+        while (page && !page->inherits("QQuickFlickable"))
+            page = page->parentItem();
+        if (!page)
+            return false;
+        const QRectF box = item->mapRectToItem(page, QRectF(0, 0, item->width(), item->height()));
+        return box.top() >= 0 && box.bottom() <= page->height();
+    }
+
     void showHomeSignedIn()
     {
         QObject *stack = view->contentItem()->findChild<QObject *>(QStringLiteral("rootStack"));
@@ -146,6 +169,43 @@ private Q_SLOTS:
                                  "关于我们", "隐私政策", "我要反馈", "Mirelune v1.0.3", "不错过任何一个重要的日子", "退出登录"})
             QVERIFY2(find(QString::fromUtf8(name)), name);
         shot(QStringLiteral("profile"));
+    }
+
+    // The last rows lie below the fold; the keyboard brings each into view, at either height, and
+    // Space flips the switch.
+    void lastRowsByKeyboard_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::newRow("400 x 800") << 800;
+        QTest::newRow("400 x 600") << 600;
+    }
+
+    void lastRowsByKeyboard()
+    {
+        QFETCH(int, height);
+        answer(server, "GET", "/api/event/getActive/page", 200, R"({"content":[],"hasNext":false,"totalElements":0})");
+        NotificationScheduler scheduler(*session->preferences);
+        openProfileTab();
+        view->resize(400, height);
+        QTRY_COMPARE(view->contentItem()->height(), qreal(height));
+        QVERIFY(!inView(find(QStringLiteral("桌面通知"))));
+        for (const char *name : {"导出到日历", "桌面通知"}) {
+            QVERIFY2(tabTo(QString::fromUtf8(name)), name);
+            QTRY_VERIFY2(inView(find(QString::fromUtf8(name))), name);
+        }
+        QVERIFY(find(QStringLiteral("桌面通知"))->property("checked").toBool());
+        save(QStringLiteral("profile-last-rows-%1").arg(height));
+
+        QTest::keyClick(view.get(), Qt::Key_Space);
+        QTRY_VERIFY(!scheduler.enabled());
+        QVERIFY(!find(QStringLiteral("桌面通知"))->property("checked").toBool());
+        QTest::keyClick(view.get(), Qt::Key_Tab); // the switch off, seen without the row's focus shade
+        save(QStringLiteral("profile-switch-off-%1").arg(height));
+
+        QVERIFY(tabTo(QStringLiteral("退出登录")));
+        QTRY_VERIFY(inView(find(QStringLiteral("退出登录"))));
+        save(QStringLiteral("profile-end-%1").arg(height));
+        view->resize(400, 800);
     }
 
     void logoutDialogByKeyboard()
