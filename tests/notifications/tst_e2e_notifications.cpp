@@ -82,8 +82,9 @@ private Q_SLOTS:
         // Created through the client: each change makes the scheduler read the events again.
         QList<Event> created;
         for (const Json &body : createdEvents()) {
+            const qsizetype reads = reloaded.size();
             created << await(ApiService::createEventFull(body));
-            QVERIFY(reloaded.wait(15000));
+            QTRY_VERIFY_WITH_TIMEOUT(reloaded.size() > reads, 15000);
             const QList<Event> read = scheduler.events();
             QVERIFY(std::any_of(read.cbegin(), read.cend(), [&](const Event &e) { return e.id == created.last().id; }));
         }
@@ -118,6 +119,7 @@ private Q_SLOTS:
         QCOMPARE(call.actions.value(0), QStringLiteral("default"));
 
         // Activated: the window shows that event's detail.
+        QTRY_VERIFY(RecordingNotifications::answered(&scheduler));
         notifications.activate(call.id, QStringLiteral("default"));
         QTRY_COMPARE(navigator.navigator.current(), QStringLiteral("EventDetailScreen"));
         QCOMPARE(pushed.size(), 1);

@@ -195,6 +195,7 @@ private Q_SLOTS:
         Clock::pin(at(2025, 3, 8, 9, 0, 10));
         scheduler->check();
         QTRY_COMPARE(notifications.calls.size(), 1);
+        QTRY_VERIFY(RecordingNotifications::answered(scheduler.get()));
         // An id of another program's notification, and another action, change nothing.
         notifications.activate(notifications.lastId + 100, QStringLiteral("default"));
         notifications.activate(notifications.lastId, QStringLiteral("other"));

@@ -3,6 +3,7 @@
 // records the Notify calls and activates a notification as a desktop would.
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
@@ -43,6 +44,13 @@ public:
     static void roundTrip()
     {
         QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(service, path, service, QStringLiteral("GetCapabilities")));
+    }
+
+    // The client has the answers to its Notify calls (the ids it matches an activation with): its
+    // pending-call watchers are gone.
+    static bool answered(const QObject *client)
+    {
+        return client->findChildren<QDBusPendingCallWatcher *>().isEmpty();
     }
 
     QStringList summaries() const
