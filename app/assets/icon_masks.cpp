@@ -1,5 +1,5 @@
 // Writes the icon masks the client ships: for each <name>-<pixels> on the command line,
-// <name>-<pixels>.a8, the coverage the icon font draws (see IconMark) as 8-bit alpha, row by row.
+// <name>-<pixels>.a8, the coverage the icon font draws (see Icon) as 8-bit alpha, row by row.
 // Usage: mirelune_icon_masks <output dir> <stem>...
 #include "icon_glyph.h"
 

@@ -4,7 +4,7 @@ mirelune_area(drawing
   SOURCES
     custom_loading_animation.h custom_loading_animation.cpp
     icon_glyph.h icon_glyph.cpp
-    icon_mark.h icon_mark.cpp
+    icon.h icon.cpp
     logo_mark.h logo_mark.cpp
     picture_node.h picture_node.cpp
     text_glyph.h text_glyph.cpp

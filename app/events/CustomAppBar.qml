@@ -89,10 +89,9 @@ Rectangle {
                 radius: 12
                 color: Qt.rgba(Theme.brandStart.r, Theme.brandStart.g, Theme.brandStart.b, bell.down ? 0.2 : 0.1)
             }
-            IconMark {
+            Icon {
                 anchors.centerIn: parent
-                width: 24
-                height: 24
+                size: 24
                 name: "notifications_none"
                 color: Theme.brandStart
             }

@@ -131,11 +131,10 @@ Item {
         Item {
             width: parent.width
             height: 22
-            IconMark {
+            Icon {
                 id: dateIcon
                 anchors.verticalCenter: parent.verticalCenter
-                width: 16
-                height: 16
+                size: 16
                 name: "calendar_today"
                 color: Theme.hint
             }
@@ -183,11 +182,10 @@ Item {
         Item {
             width: parent.width
             height: 36
-            IconMark {
+            Icon {
                 id: clockIcon
                 anchors.verticalCenter: parent.verticalCenter
-                width: 16
-                height: 16
+                size: 16
                 name: "access_time"
                 color: Theme.hint
             }

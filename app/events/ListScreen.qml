@@ -192,12 +192,11 @@ FocusScope {
                 color: Theme.searchBackground
                 // Drawn from shipped pixels, as the tab's other icons: its first frame loads no
                 // icon font.
-                IconMark {
+                Icon {
                     id: magnifier
                     x: 14
                     anchors.verticalCenter: parent.verticalCenter
-                    width: 20
-                    height: 20
+                    size: 20
                     name: "search"
                     color: Theme.hint
                 }
@@ -331,10 +330,9 @@ FocusScope {
             border.width: addButton.visualFocus ? 3 : 0
             border.color: Theme.white
         }
-        IconMark {
+        Icon {
             anchors.centerIn: parent
-            width: 30
-            height: 30
+            size: 30
             name: "add"
             color: Theme.white
         }

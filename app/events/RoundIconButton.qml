@@ -20,10 +20,9 @@ PlainButton {
         border.width: button.visualFocus ? 2 : 0
         border.color: Theme.cardFocus
     }
-    IconMark {
+    Icon {
         anchors.centerIn: parent
-        width: 20
-        height: 20
+        size: 20
         name: button.iconName
         color: button.iconColor
     }

@@ -67,10 +67,9 @@ Item {
             color: badge ? Qt.rgba(root.emptyColor.r, root.emptyColor.g, root.emptyColor.b, 0.1) : "transparent"
             // Nothing drawn while hidden, so a loading view draws no icon; the event list's
             // icons are shipped as masks, any other is drawn by the font.
-            IconMark {
+            Icon {
                 anchors.centerIn: parent
-                width: root.iconSize
-                height: root.iconSize
+                size: root.iconSize
                 name: root.mode === "error" ? root.errorIcon : root.mode === "empty" ? root.emptyIcon : ""
                 color: root.mode === "error" ? Theme.error : root.emptyColor
             }

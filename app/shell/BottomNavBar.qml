@@ -53,10 +53,9 @@ Rectangle {
                     anchors.centerIn: parent
                     spacing: 2
                     // Drawn from shipped pixels: the home screen's first frame loads no icon font.
-                    IconMark {
+                    Icon {
                         anchors.horizontalCenter: parent.horizontalCenter
-                        width: 28
-                        height: 28
+                        size: 28
                         name: item.modelData.icon
                         color: item.tint
                     }

@@ -58,10 +58,9 @@ Column {
                 color: Theme.paleDisc
                 // Drawn from a shipped mask: the view shown while a stored session is read loads
                 // no icon font.
-                IconMark {
+                Icon {
                     anchors.centerIn: parent
-                    width: 24
-                    height: 24
+                    size: 24
                     name: "school"
                     color: Theme.accent
                 }

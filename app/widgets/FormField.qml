@@ -66,11 +66,10 @@ Column {
         }
 
         // Drawn from shipped pixels: the form's first frame loads no icon font.
-        IconMark {
+        Icon {
             x: 14
             anchors.verticalCenter: parent.verticalCenter
-            width: 20
-            height: 20
+            size: 20
             name: field.iconName
             color: input.activeFocus ? Theme.accent : Theme.hint
         }
@@ -89,10 +88,9 @@ Column {
                 focusOnPress: false
                 text: field.obscured ? "显示密码" : "隐藏密码"
                 onClicked: field.toggleObscure()
-                IconMark {
+                Icon {
                     anchors.centerIn: parent
-                    width: 20
-                    height: 20
+                    size: 20
                     name: field.obscured ? "visibility_off" : "visibility"
                     color: Theme.hint
                 }

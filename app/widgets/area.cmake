@@ -10,7 +10,6 @@ mirelune_area(widgets
     DialogButton.qml
     FocusFlickable.qml
     FormField.qml
-    Icon.qml
     LinkButton.qml
     PageAppBar.qml
     PlainButton.qml

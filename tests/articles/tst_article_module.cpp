@@ -4,23 +4,17 @@
 // themselves, so they never go this way.
 #include "accessible_items.h"
 #include "window_input.h"
+#include "mapped_files.h"
 #include "navigator.h"
 #include "scripted_server.h"
 #include "services.h"
 #include "test_session.h"
 
-#include <QFile>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
 
 namespace {
-
-bool mapped(const char *library)
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
-}
 
 // litehtml and gumbo are linked into the module's library; as shared libraries they would show too.
 const char *const kRenderer[] = {"libmirelune_html", "liblitehtml", "libgumbo"};

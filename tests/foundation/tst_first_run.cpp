@@ -4,6 +4,7 @@
 #include "auth_service.h"
 #include "console_capture.h"
 #include "main.h"
+#include "mapped_files.h"
 #include "navigator.h"
 #include "scripted_server.h"
 #include "slow_secure_store.h"
@@ -64,7 +65,8 @@ private Q_SLOTS:
     }
 
     // Start-up with a stored user and a keyring that never answers: the waiting figure, after a
-    // while the wait line and a way out to the login screen.
+    // while the wait line and a way out to the login screen. Neither draws with the icon font:
+    // their icons are shipped as masks. The first view of this process.
     void waitingForTheStoreAtStartUp()
     {
         server.reset();
@@ -84,6 +86,8 @@ private Q_SLOTS:
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         QTRY_VERIFY(shown(view.contentItem(), QStringLiteral("正在等待系统密钥环…")));
+        QVERIFY(!view.grabWindow().isNull());
+        QVERIFY(!mapped("MaterialIcons"));
         QQuickItem *button = shown(view.contentItem(), QStringLiteral("改为重新登录"));
         QVERIFY(button);
         QVERIFY(button->hasActiveFocus());
@@ -91,6 +95,9 @@ private Q_SLOTS:
         QCOMPARE(Services::navigator()->screens(), QStringList({"HomeScreen", "LoginScreen"}));
         QVERIFY(!Services::auth().restoring());
         QTRY_VERIFY(!shown(view.contentItem(), QStringLiteral("改为重新登录")));
+        QVERIFY(shown(view.contentItem(), QStringLiteral("登录")));
+        QVERIFY(!view.grabWindow().isNull());
+        QVERIFY(!mapped("MaterialIcons"));
     }
 
     // The keyring answers after the user gave up on it and signed in: its old session is dropped,

@@ -2,8 +2,8 @@
 // names, mouse and keyboard input, any QML warning a failure.
 #include "accessible_items.h"
 #include "console_capture.h"
+#include "icon.h"
 #include "icon_glyph.h"
-#include "icon_mark.h"
 #include "logo_mark.h"
 #include "main.h"
 #include "messages.h"
@@ -597,47 +597,74 @@ private Q_SLOTS:
         QVERIFY(shaded > 1000);
     }
 
-    // The account fields' icons come from shipped masks (their screens load no icon font) that
-    // hold what the font draws; any other icon is drawn by the font. Either way an IconMark shows
-    // the pixels an Icon of that name, size and colour shows.
-    void iconMarkDrawsAsTheFont_data()
+    // Icons whose name and size are shipped as masks (the first screens' icons: those screens load
+    // no icon font) hold what the font draws; any other is drawn by the font. Either way an Icon
+    // shows what a Text of the icon font shows, centred alike in a box larger than the glyph, and
+    // lays out at its size.
+    void iconDrawsAsTheFont_data()
     {
         QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("size");
         QTest::addColumn<bool>("shipped");
         QTest::addColumn<QString>("colour");
-        QTest::newRow("number field") << "phone_android" << true << "#999999";
-        QTest::newRow("password field, focused") << "lock_outline" << true << "#2575FC";
-        QTest::newRow("eye, hidden text") << "visibility_off" << true << "#999999";
-        QTest::newRow("eye, shown text") << "visibility" << true << "#999999";
-        QTest::newRow("code field") << "sms" << true << "#999999";
-        QTest::newRow("not shipped") << "home" << false << "#E84C3D";
+        QTest::addColumn<QSize>("box");
+        QTest::newRow("number field") << "phone_android" << 20 << true << "#999999" << QSize(20, 20);
+        QTest::newRow("password field, focused") << "lock_outline" << 20 << true << "#2575FC" << QSize(20, 20);
+        QTest::newRow("eye, hidden text") << "visibility_off" << 20 << true << "#999999" << QSize(20, 20);
+        QTest::newRow("eye, shown text") << "visibility" << 20 << true << "#999999" << QSize(20, 20);
+        QTest::newRow("code field") << "sms" << 20 << true << "#999999" << QSize(20, 20);
+        QTest::newRow("not shipped") << "home" << 20 << false << "#E84C3D" << QSize(20, 20);
+        QTest::newRow("not shipped, odd size") << "chevron_right" << 23 << false << "#333333" << QSize(23, 23);
+        QTest::newRow("shipped, in a wider box") << "add" << 30 << true << "#2575FC" << QSize(44, 30);
+        QTest::newRow("not shipped, in a taller box") << "expand_more" << 24 << false << "#333333" << QSize(24, 37);
     }
 
-    void iconMarkDrawsAsTheFont()
+    void iconDrawsAsTheFont()
     {
         QFETCH(QString, name);
+        QFETCH(int, size);
         QFETCH(bool, shipped);
         QFETCH(QString, colour);
-        for (const int pixels : {20, 40}) {
+        QFETCH(QSize, box);
+        QQmlComponent component(view->engine());
+        component.setData(QStringLiteral("import Mirelune\nIcon { name: \"%1\"; size: %2 }").arg(name).arg(size).toUtf8(),
+                          QUrl(QStringLiteral("qrc:/Mirelune/tests/Natural.qml")));
+        std::unique_ptr<QObject> natural(component.create());
+        QVERIFY2(natural, qPrintable(component.errorString()));
+        auto *item = qobject_cast<QQuickItem *>(natural.get());
+        QCOMPARE(QSizeF(item->implicitWidth(), item->implicitHeight()), QSizeF(size, size));
+        QCOMPARE(item->size(), QSizeF(size, size));
+        for (const int pixels : {size, 2 * size}) {
             const QString mask = QStringLiteral(":/Mirelune/assets/icons/%1-%2.a8").arg(name).arg(pixels);
             QCOMPARE(QResource(mask).isValid(), shipped);
-            QCOMPARE(IconMark::mask(name, pixels), IconGlyph::render(name, pixels));
+            QCOMPARE(Icon::mask(name, pixels), IconGlyph::render(name, pixels));
         }
         if (QGuiApplication::platformName() != QLatin1String("offscreen"))
             QSKIP("text is drawn alike only by the software renderer");
+        const QString font = IconGlyph::fontFamily();
+        const int gap = box.width() + 10;
         QImage shown;
-        QVERIFY(grabInFront(QStringLiteral("Rectangle { width: 60; height: 20; z: 100; color: \"white\";"
-                                           " Icon { name: \"%1\"; size: 20; color: \"%2\" }"
-                                           " IconMark { x: 40; width: 20; height: 20; name: \"%1\"; color: \"%2\" } }")
-                                .arg(name, colour),
+        QVERIFY(grabInFront(QStringLiteral("Rectangle { width: %3; height: %4; z: 100; color: \"white\";"
+                                           " Text { width: %5; height: %6; text: \"%1\"; color: \"%2\";"
+                                           " font.family: \"%7\"; font.pixelSize: %8;"
+                                           " horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }"
+                                           " Icon { x: %9; width: %5; height: %6; name: \"%1\"; size: %8; color: \"%2\" } }")
+                                .arg(name, colour)
+                                .arg(2 * gap + box.width())
+                                .arg(box.height())
+                                .arg(box.width())
+                                .arg(box.height())
+                                .arg(font)
+                                .arg(size)
+                                .arg(gap),
                             shown));
         int inked = 0;
-        for (int y = 0; y < 20; ++y) {
-            for (int x = 0; x < 20; ++x) {
-                const QRgb font = shown.pixel(x, y);
-                const QRgb mark = shown.pixel(40 + x, y);
-                inked += font != qRgb(255, 255, 255);
-                QVERIFY2(near(font, mark, 2), qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+        for (int y = 0; y < box.height(); ++y) {
+            for (int x = 0; x < box.width(); ++x) {
+                const QRgb text = shown.pixel(x, y);
+                const QRgb icon = shown.pixel(gap + x, y);
+                inked += text != qRgb(255, 255, 255);
+                QVERIFY2(near(text, icon, 2), qPrintable(QStringLiteral("%1,%2: %3 %4").arg(x).arg(y).arg(text, 0, 16).arg(icon, 0, 16)));
             }
         }
         QVERIFY(inked > 20);

@@ -1,7 +1,8 @@
-#include "icon_mark.h"
+#include "icon.h"
 
 #include "icon_glyph.h"
 #include "picture_node.h"
+#include "theme.h"
 
 #include <QQuickWindow>
 #include <QResource>
@@ -17,13 +18,17 @@ QString maskPath(const QString &name, int pixels)
 
 } // namespace
 
-IconMark::IconMark(QQuickItem *parent)
+Icon::Icon(QQuickItem *parent)
     : QQuickItem(parent)
 {
+    // The theme's text colour, read once from its constants rather than written out again.
+    static const QColor text = Theme().property("text").value<QColor>();
+    m_color = text;
     setFlag(ItemHasContents);
+    setImplicitSize(m_size, m_size);
 }
 
-void IconMark::setName(const QString &name)
+void Icon::setName(const QString &name)
 {
     if (name == m_name)
         return;
@@ -32,7 +37,17 @@ void IconMark::setName(const QString &name)
     Q_EMIT nameChanged();
 }
 
-void IconMark::setColor(const QColor &color)
+void Icon::setSize(qreal size)
+{
+    if (size == m_size)
+        return;
+    m_size = size;
+    setImplicitSize(size, size);
+    redraw();
+    Q_EMIT sizeChanged();
+}
+
+void Icon::setColor(const QColor &color)
 {
     if (color == m_color)
         return;
@@ -41,7 +56,7 @@ void IconMark::setColor(const QColor &color)
     Q_EMIT colorChanged();
 }
 
-QImage IconMark::mask(const QString &name, int pixels)
+QImage Icon::mask(const QString &name, int pixels)
 {
     if (pixels <= 0 || name.isEmpty())
         return {};
@@ -53,30 +68,31 @@ QImage IconMark::mask(const QString &name, int pixels)
     return IconGlyph::render(name, pixels);
 }
 
-void IconMark::redraw()
+void Icon::redraw()
 {
     if (window())
         polish();
 }
 
-void IconMark::itemChange(ItemChange change, const ItemChangeData &value)
+void Icon::itemChange(ItemChange change, const ItemChangeData &value)
 {
     QQuickItem::itemChange(change, value);
     if (change == ItemSceneChange || change == ItemDevicePixelRatioHasChanged)
         redraw();
 }
 
-void IconMark::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+void Icon::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
+    // The glyph keeps its size; only where it is centred moves.
     if (newGeometry.size() != oldGeometry.size())
-        redraw();
+        update();
 }
 
-void IconMark::updatePolish()
+void Icon::updatePolish()
 {
     const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    const int pixels = qCeil(qMin(width(), height()) * ratio);
+    const int pixels = qCeil(m_size * ratio);
     const QImage coverage = mask(m_name, pixels);
     m_picture = QImage();
     if (!coverage.isNull()) {
@@ -90,11 +106,12 @@ void IconMark::updatePolish()
                 out[x] = qPremultiply(qRgba(qRed(colour), qGreen(colour), qBlue(colour), in[x] * qAlpha(colour) / 255));
         }
     }
+    m_pixels = pixels;
     m_fresh = true;
     update();
 }
 
-QSGNode *IconMark::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
+QSGNode *Icon::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
 {
     auto *node = static_cast<QSGImageNode *>(old);
     if (m_fresh) {
@@ -104,12 +121,10 @@ QSGNode *IconMark::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
     }
     if (!node)
         return nullptr;
-    const qreal side = qMin(width(), height());
-    node->setRect(QRectF((width() - side) / 2, (height() - side) / 2, side, side));
+    // Centred on whole device pixels, where a Text puts its glyphs: the picture is not resampled.
+    const qreal ratio = window()->effectiveDevicePixelRatio();
+    const qreal side = m_pixels / ratio;
+    node->setRect(QRectF(qRound((width() - side) / 2 * ratio) / ratio,
+                         qRound((height() - side) / 2 * ratio) / ratio, side, side));
     return node;
-}
-
-QString IconFont::family()
-{
-    return IconGlyph::fontFamily();
 }

@@ -1,7 +1,7 @@
 #pragma once
-// An icon of the icon font drawn from a mask shipped at the size it is drawn at, so a screen whose
-// icons all have one (the account forms) loads no icon font; any other icon or size is drawn by
-// the font. Icon.qml draws with the font itself; IconFont gives it the family.
+// An icon of the icon font, named by its ligature: drawn from a mask shipped at the size it is
+// drawn at when there is one (so a screen whose icons all have one, the account forms and the
+// session-restore view, loads no icon font), else rasterised by the font as a Text draws it.
 #include "mirelune_export.h"
 
 #include <QColor>
@@ -9,21 +9,25 @@
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
-class MIRELUNE_EXPORT IconMark : public QQuickItem
+class MIRELUNE_EXPORT Icon : public QQuickItem
 {
     Q_OBJECT
     QML_ELEMENT
-    // The icon's ligature name, as Icon's name.
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
+    // The glyph's pixel size and the item's implicit width and height; the glyph is centred in
+    // whatever box the item is given, as a Text of that pixel size centres it.
+    Q_PROPERTY(qreal size READ size WRITE setSize NOTIFY sizeChanged)
 
 public:
-    explicit IconMark(QQuickItem *parent = nullptr);
+    explicit Icon(QQuickItem *parent = nullptr);
 
     QString name() const { return m_name; }
     void setName(const QString &name);
     QColor color() const { return m_color; }
     void setColor(const QColor &color);
+    qreal size() const { return m_size; }
+    void setSize(qreal size);
 
     // The icon's coverage at pixels × pixels: the shipped mask, or else drawn by the font.
     static QImage mask(const QString &name, int pixels);
@@ -31,6 +35,7 @@ public:
 Q_SIGNALS:
     void nameChanged();
     void colorChanged();
+    void sizeChanged();
 
 protected:
     void updatePolish() override;
@@ -42,20 +47,9 @@ private:
     void redraw();
 
     QString m_name;
-    QColor m_color = Qt::black;
+    QColor m_color;
+    qreal m_size = 24;
     QImage m_picture;      // drawn on the GUI thread, made a texture on the render thread
+    int m_pixels = 0;      // the side of m_picture in device pixels
     bool m_fresh = false;  // m_picture is not in the node yet
-};
-
-// The icon font's family for Icon.qml; reading it first registers the font's plain file.
-class MIRELUNE_EXPORT IconFont : public QObject
-{
-    Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
-    Q_PROPERTY(QString family READ family CONSTANT)
-
-public:
-    using QObject::QObject;
-    static QString family();
 };
