@@ -1,7 +1,8 @@
-# drawing: items that draw their own pixels (logo, icons, loading figure) through one
+# drawing: items that draw their own pixels (logo, icons, busy ring, loading figure) through one
 # picture node.
 mirelune_area(drawing
   SOURCES
+    arc_mark.h arc_mark.cpp
     custom_loading_animation.h custom_loading_animation.cpp
     icon_glyph.h icon_glyph.cpp
     icon.h icon.cpp

@@ -288,7 +288,7 @@ FocusScope {
                     width: 20
                     height: 20
                     anchors.verticalCenter: parent.verticalCenter
-                    sourceComponent: BusyDots { Accessible.ignored: true }
+                    sourceComponent: BusyRing { Accessible.ignored: true }
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter

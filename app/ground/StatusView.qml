@@ -37,7 +37,7 @@ Item {
         width: Math.min(parent.width - 48, 320)
         spacing: 12
 
-        BusyDots {
+        BusyRing {
             visible: root.mode === "loading" && !root.figure
             anchors.horizontalCenter: parent.horizontalCenter
             Accessible.name: root.loadingText !== "" ? root.loadingText : "加载中"

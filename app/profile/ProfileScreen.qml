@@ -68,7 +68,7 @@ FocusScope {
             visible: true
             padding: 24
             background: Rectangle { radius: 12; color: Theme.white }
-            contentItem: BusyDots {
+            contentItem: BusyRing {
                 Accessible.name: "正在退出登录"
             }
         }

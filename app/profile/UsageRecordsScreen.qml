@@ -118,7 +118,7 @@ Page {
                 visible: page.records.hasMore
                 anchors.centerIn: parent
                 spacing: 8
-                BusyDots {
+                BusyRing {
                     width: 20
                     height: 20
                     anchors.verticalCenter: parent.verticalCenter

@@ -52,34 +52,15 @@ PlainButton {
         }
     }
 
-    // Made only while busy: the first frame of a form needs no canvas.
+    // Made only while busy: a form's first frame has no ring to turn.
     Loader {
         anchors.centerIn: parent
         active: button.busy
-        sourceComponent: Item {
-            id: ring
+        sourceComponent: BusyRing {
             width: button.ringSize
             height: button.ringSize
-            Canvas {
-                anchors.fill: parent
-                onPaint: {
-                    var ctx = getContext("2d")
-                    ctx.reset()
-                    ctx.strokeStyle = "white"
-                    ctx.lineWidth = 2
-                    ctx.lineCap = "round"
-                    ctx.beginPath()
-                    ctx.arc(width / 2, height / 2, width / 2 - 2, 0, 1.5 * Math.PI)
-                    ctx.stroke()
-                }
-            }
-            RotationAnimator on rotation {
-                from: 0
-                to: 360
-                duration: 900
-                loops: Animation.Infinite
-                running: true
-            }
+            color: Theme.white
+            Accessible.ignored: true
         }
     }
 }

@@ -103,7 +103,7 @@ Popup {
                 anchors.centerIn: parent
                 visible: terms.phase === TermsDialogState.Loading
                 spacing: 12
-                BusyDots {
+                BusyRing {
                     anchors.horizontalCenter: parent.horizontalCenter
                 }
                 Text {

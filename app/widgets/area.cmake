@@ -4,7 +4,7 @@ mirelune_area(widgets
     keyboard_focus_item.h keyboard_focus_item.cpp
     theme.h
   QML
-    BusyDots.qml
+    BusyRing.qml
     ConfirmDialog.qml
     CustomLoadingAnimation.qml
     DialogButton.qml

@@ -56,8 +56,8 @@ class Theme : public QObject
     Q_PROPERTY(QColor dialogCancel MEMBER m_dialogCancel CONSTANT)
     // The message bar's box when a message names no colour.
     Q_PROPERTY(QColor messageBar MEMBER m_messageBar CONSTANT)
-    // The busy figure's dots, and the plain retry button with its pressed shade and focus ring.
-    Q_PROPERTY(QColor busyDots MEMBER m_busyDots CONSTANT)
+    // The busy ring, and the plain retry button with its pressed shade and focus ring.
+    Q_PROPERTY(QColor busyRing MEMBER m_busyRing CONSTANT)
     Q_PROPERTY(QColor plainButton MEMBER m_plainButton CONSTANT)
     Q_PROPERTY(QColor plainButtonDown MEMBER m_plainButtonDown CONSTANT)
     Q_PROPERTY(QColor plainButtonText MEMBER m_plainButtonText CONSTANT)
@@ -146,7 +146,7 @@ private:
     QColor m_recordErrorBox = hex("#FFF1F0");
     QColor m_dialogCancel = hex("#888888");
     QColor m_messageBar = hex("#323232");
-    QColor m_busyDots = hex("#353637");
+    QColor m_busyRing = hex("#353637");
     QColor m_plainButton = hex("#E0E0E0");
     // The plain button's pressed shade: half way between its fill and #BDBDBD.
     QColor m_plainButtonDown = QColor::fromRgbF(kPlainButtonDown, kPlainButtonDown, kPlainButtonDown, 1.0f);

@@ -1,6 +1,7 @@
 // The screens as a user meets them: the real root view, controls found by their accessible
 // names, mouse and keyboard input, any QML warning a failure.
 #include "accessible_items.h"
+#include "arc_mark.h"
 #include "console_capture.h"
 #include "icon.h"
 #include "icon_glyph.h"
@@ -668,6 +669,96 @@ private Q_SLOTS:
             }
         }
         QVERIFY(inked > 20);
+    }
+
+    // The busy ring where screens show it: the whole ring inside its box (nothing clipped),
+    // centred, open between twelve and three o'clock, its line 2 pixels wide up to 40 pixels and
+    // a twentieth of the side above. Stopped at its first angle, so the pixels hold still.
+    void busyRingDrawsInItsBox_data()
+    {
+        QTest::addColumn<QString>("qml");
+        QTest::addColumn<int>("side");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("colour");
+        QTest::newRow("status view") << "StatusView { width: 400; height: 300; mode: \"loading\"; loadingText: \"加载中\" }"
+                                     << 60 << 3 << "#353637";
+        QTest::newRow("button") << "PrimaryButton { x: 24; y: 20; width: 352; text: \"登 录\"; busy: true }" << 24 << 2
+                                << "#FFFFFF";
+        QTest::newRow("small button") << "PrimaryButton { x: 24; y: 20; width: 352; text: \"重置密码\"; busy: true; ringSize: 20 }"
+                                      << 20 << 2 << "#FFFFFF";
+        QTest::newRow("list end row") << "Row { x: 150; y: 20; spacing: 8; BusyRing { width: 20; height: 20; color: \"#2575FC\" }"
+                                         " Text { text: \"加载中...\"; font.pixelSize: 14 } }"
+                                      << 20 << 2 << "#2575FC";
+        QTest::newRow("40 pixels") << "BusyRing { x: 180; y: 20; width: 40; height: 40 }" << 40 << 2 << "#353637";
+    }
+
+    void busyRingDrawsInItsBox()
+    {
+        QFETCH(QString, qml);
+        QFETCH(int, side);
+        QFETCH(int, line);
+        QFETCH(QString, colour);
+        if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+            QSKIP("pixels are compared as the software renderer draws them");
+        QQmlComponent component(view->engine());
+        component.setData("import QtQuick\nimport Mirelune\nRectangle { width: 400; height: 300; z: 100; color: \"white\"; "
+                              + qml.toUtf8() + " }",
+                          QUrl(QStringLiteral("qrc:/Mirelune/tests/Busy.qml")));
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        qobject_cast<QQuickItem *>(object.get())->setParentItem(view->contentItem());
+        const QList<ArcMark *> rings = object->findChildren<ArcMark *>();
+        QCOMPARE(rings.size(), 1);
+        ArcMark *ring = rings.first();
+        QTRY_VERIFY(ring->isVisible());
+        ring->setProperty("running", false);
+        QTest::qWait(50);
+        ring->setRotation(0);
+        QTest::qWait(50);
+        const QImage shown = view->grabWindow();
+        shot(QStringLiteral("busy-ring-") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+
+        const QRectF box = ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height()));
+        QCOMPARE(box.size(), QSizeF(side, side));
+        QCOMPARE(box.topLeft(), box.topLeft().toPoint().toPointF());
+        const int left = int(box.x());
+        const int top = int(box.y());
+        const QRgb background = shown.pixel(left, top);
+        const auto inked = [&](int x, int y) { return shown.pixel(left + x, top + y) != background; };
+        // Nothing on the box's edge: the line stays a pixel inside.
+        for (int i = 0; i < side; ++i) {
+            QVERIFY2(!inked(i, 0) && !inked(i, side - 1) && !inked(0, i) && !inked(side - 1, i), qPrintable(QString::number(i)));
+        }
+        int minX = side, maxX = -1, minY = side, maxY = -1, strong = 0;
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) {
+                if (!inked(x, y))
+                    continue;
+                minX = qMin(minX, x);
+                maxX = qMax(maxX, x);
+                minY = qMin(minY, y);
+                maxY = qMax(maxY, y);
+                strong += near(shown.pixel(left + x, top + y), QColor(colour).rgb(), 8);
+            }
+        }
+        // The ring's bounds, as wide as the box less its margin, with the margin alike on each side.
+        QCOMPARE(minX, 1);
+        QCOMPARE(minY, 1);
+        QCOMPARE(side - 1 - maxX, minX);
+        QCOMPARE(side - 1 - maxY, minY);
+        QVERIFY2(strong >= side, qPrintable(QString::number(strong)));
+        // Open over the top right quarter, drawn over the bottom left.
+        const qreal c = side / 2.0;
+        const qreal r = c - 1 - line / 2.0;
+        const int d = qRound(r * M_SQRT1_2);
+        QVERIFY(!inked(int(c) + d, int(c) - d - 1));
+        QVERIFY(inked(int(c) - d - 1, int(c) + d));
+        // The line's width across the middle row on the left.
+        int width = 0;
+        for (int x = 0; x < side / 2; ++x)
+            width += inked(x, side / 2);
+        QVERIFY2(width >= line && width <= line + 1, qPrintable(QString::number(width)));
+        QCOMPARE(ArcMark::lineWidth(side), qreal(qMax(2, side / 20)));
     }
 
     // The shared status view: what each mode shows, by accessible name, and the retry by keyboard.

@@ -1,0 +1,97 @@
+#include "arc_mark.h"
+
+#include "picture_node.h"
+
+#include <QPainter>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QtMath>
+
+ArcMark::ArcMark(QQuickItem *parent)
+    : QQuickItem(parent)
+{
+    setFlag(ItemHasContents);
+}
+
+void ArcMark::setColor(const QColor &color)
+{
+    if (color == m_color)
+        return;
+    m_color = color;
+    redraw();
+    Q_EMIT colorChanged();
+}
+
+qreal ArcMark::lineWidth(qreal side)
+{
+    return qMax(2.0, side / 20);
+}
+
+QImage ArcMark::draw(int pixels, qreal ratio, const QColor &color)
+{
+    if (pixels <= 0 || ratio <= 0)
+        return {};
+    QImage picture(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    const qreal line = lineWidth(pixels / ratio) * ratio;
+    // The stroke's outer edge one item pixel in from the edges, as the button's ring always had it.
+    const qreal inset = line / 2 + ratio;
+    if (pixels <= 2 * inset)
+        return picture;
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, line, Qt::SolidLine, Qt::RoundCap));
+    // Qt counts angles anticlockwise in sixteenths of a degree.
+    painter.drawArc(QRectF(inset, inset, pixels - 2 * inset, pixels - 2 * inset), 0, -270 * 16);
+    return picture;
+}
+
+void ArcMark::redraw()
+{
+    if (window())
+        polish();
+}
+
+void ArcMark::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickItem::itemChange(change, value);
+    if (change == ItemSceneChange)
+        m_pixels = 0; // another window's scene graph: its node starts empty
+    if (change == ItemSceneChange || change == ItemDevicePixelRatioHasChanged)
+        redraw();
+}
+
+void ArcMark::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        redraw();
+}
+
+void ArcMark::updatePolish()
+{
+    const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    const int pixels = qCeil(qMin(width(), height()) * ratio);
+    if (pixels == m_pixels && m_color.rgba() == m_drawnColor)
+        return;
+    m_picture = draw(pixels, ratio, m_color);
+    m_pixels = pixels;
+    m_drawnColor = m_color.rgba();
+    m_fresh = true;
+    update();
+}
+
+QSGNode *ArcMark::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
+{
+    auto *node = static_cast<QSGImageNode *>(old);
+    if (m_fresh) {
+        m_fresh = false;
+        node = PictureNode::show(window(), node, m_picture);
+        m_picture = QImage();
+    }
+    if (!node)
+        return nullptr;
+    const qreal side = qMin(width(), height());
+    node->setRect(QRectF((width() - side) / 2, (height() - side) / 2, side, side));
+    return node;
+}
