@@ -7,6 +7,35 @@
 #include <QSGImageNode>
 #include <QtMath>
 
+#include <array>
+
+namespace {
+
+// The last few arcs drawn, for the next figure of the same side and colour (a list's end row
+// comes back with each page). Read and written on the GUI thread only, in updatePolish.
+QImage remembered(int pixels, qreal ratio, const QColor &color)
+{
+    struct Drawn
+    {
+        int pixels = 0;
+        qreal ratio = 0;
+        QRgb color = 0;
+        QImage picture;
+    };
+    static std::array<Drawn, 8> drawn;
+    static size_t next = 0;
+    for (const Drawn &d : drawn) {
+        if (d.pixels == pixels && d.ratio == ratio && d.color == color.rgba() && !d.picture.isNull())
+            return d.picture;
+    }
+    Drawn &d = drawn[next];
+    next = (next + 1) % drawn.size();
+    d = {pixels, ratio, color.rgba(), ArcMark::draw(pixels, ratio, color)};
+    return d.picture;
+}
+
+} // namespace
+
 ArcMark::ArcMark(QQuickItem *parent)
     : QQuickItem(parent)
 {
@@ -74,7 +103,7 @@ void ArcMark::updatePolish()
     const int pixels = qCeil(qMin(width(), height()) * ratio);
     if (pixels == m_pixels && m_color.rgba() == m_drawnColor)
         return;
-    m_picture = draw(pixels, ratio, m_color);
+    m_picture = remembered(pixels, ratio, m_color);
     m_pixels = pixels;
     m_drawnColor = m_color.rgba();
     m_fresh = true;
