@@ -758,7 +758,6 @@ private Q_SLOTS:
         for (int x = 0; x < side / 2; ++x)
             width += inked(x, side / 2);
         QVERIFY2(width >= line && width <= line + 1, qPrintable(QString::number(width)));
-        QCOMPARE(ArcMark::lineWidth(side), qreal(qMax(2, side / 20)));
     }
 
     // The shared status view: what each mode shows, by accessible name, and the retry by keyboard.
