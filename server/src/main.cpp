@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <pthread.h>
 
@@ -52,7 +53,8 @@ const char *kHelp = R"(Usage: mirelune-server --data DIR [options]
   --metrics HOST:PORT      serve GET /metrics (Prometheus text format) on this listener (default: off)
   --access-log-json        write access log lines as JSON objects (one a line) instead of text
   --shutdown-grace SEC     on SIGTERM or SIGINT, how long requests in progress and the reminder
-                           batch in flight may take to finish before the process exits (default 10)
+                           batch in flight may take to finish before the process exits (default 10);
+                           a second signal exits at once (status 1)
   --seed-demo              create the demo account (if absent) before serving
   --seed-only              with --seed-demo: exit after seeding
   --demo-phone PHONE       demo phone number (default MIRELUNE_DEMO_PHONE, else 13800138000)
@@ -240,6 +242,14 @@ int main(int argc, char **argv) {
         int sig = 0;
         sigwait(&sigs, &sig);
         std::cerr << "stopping: no new connections; requests in progress have " << graceSec << " s" << std::endl;
+        // A second signal means the operator will not wait out the grace.
+        std::thread([sigs] {
+            int again = 0;
+            sigwait(&sigs, &again);
+            std::cerr << "stopped at once: second signal" << std::endl;
+            std::cout.flush();
+            std::_Exit(1);
+        }).detach();
         if (!app.stop(std::chrono::steady_clock::now() + std::chrono::seconds(graceSec))) {
             // Their threads cannot be joined: leave without running the destructors that would.
             std::cerr << "stopped: work still in progress after " << graceSec << " s was cut off" << std::endl;

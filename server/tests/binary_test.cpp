@@ -333,14 +333,17 @@ TEST(Binary, SettingsFileMissing) {
 
 // SIGTERM while a request waits for the database (the test holds SQLite's write lock): the server
 // stops accepting at once, answers the request once the lock is given back and exits 0, or, when
-// the lock outlasts --shutdown-grace, exits 0 at the limit and says what it cut off.
+// the lock outlasts --shutdown-grace, exits 0 at the limit and says what it cut off; a second
+// signal ends the wait at once with status 1.
 TEST(Binary, SigtermFinishesTheRequestInFlightThenExitsZero) {
     struct Case {
         const char *name;
         const char *grace;
         bool answered;
+        bool twice = false;
     };
-    for (const Case &c : {Case{"within the limit", "10", true}, Case{"past the limit", "1", false}}) {
+    for (const Case &c : {Case{"within the limit", "10", true}, Case{"past the limit", "1", false},
+                          Case{"a second signal", "60", false, true}}) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         Process p({MIRELUNE_SERVER_BINARY, "--data", dir.path + "/data", "--backend", "127.0.0.1:0", "--content",
@@ -382,8 +385,9 @@ TEST(Binary, SigtermFinishesTheRequestInFlightThenExitsZero) {
         httplib::Client late("127.0.0.1", backend);
         EXPECT_FALSE(late.Get("/healthz")) << "a stopping server accepts no new connection";
 
+        if (c.twice) p.signal(SIGINT);
         if (c.answered) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        EXPECT_EQ(p.waitExit(), 0);
+        EXPECT_EQ(p.waitExit(), c.twice ? 1 : 0);
         if (!c.answered) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         auto answer = created.get();
         EXPECT_EQ(bool(answer), c.answered);
@@ -399,7 +403,8 @@ TEST(Binary, SigtermFinishesTheRequestInFlightThenExitsZero) {
         sqlite3_finalize(st);
         sqlite3_close(db);
         const std::string err = p.stderrText();
-        EXPECT_NE(err.find(c.answered ? "\nstopped\n" : "cut off"), std::string::npos) << err;
+        EXPECT_NE(err.find(c.twice ? "stopped at once: second signal" : c.answered ? "\nstopped\n" : "cut off"), std::string::npos)
+            << err;
     }
 }
 
