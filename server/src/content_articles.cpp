@@ -62,7 +62,7 @@ const std::vector<Article> &articles() {
 <ul>
 <li><strong>短信</strong>：最稳妥，发送记录可在“短信记录”中查看；</li>
 <li><strong>电话</strong>：语音播报提醒内容，适合特别重要的日子；</li>
-<li><strong>微信</strong>与<strong>邮件</strong>：适合工作类事务。</li>
+<li><strong>微信</strong>（表单中的“公众号”）与<strong>邮件</strong>：适合工作类事务。</li>
 </ul>
 <h2>重复规则</h2>
 <p>支持不重复、每天、每周、每月、每年，也可以自定义“每 N 天/周/月/年”。例如吃药提醒可设为<strong>每天</strong>，体检可设为<strong>每 2 年</strong>。</p>)HTML"},
