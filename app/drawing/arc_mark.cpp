@@ -1,10 +1,7 @@
 #include "arc_mark.h"
 
-#include "picture_node.h"
-
 #include <QPainter>
 #include <QQuickWindow>
-#include <QSGImageNode>
 #include <QtMath>
 
 #include <array>
@@ -35,12 +32,6 @@ QImage remembered(int pixels, qreal ratio, const QColor &color)
 }
 
 } // namespace
-
-ArcMark::ArcMark(QQuickItem *parent)
-    : QQuickItem(parent)
-{
-    setFlag(ItemHasContents);
-}
 
 void ArcMark::setColor(const QColor &color)
 {
@@ -75,24 +66,9 @@ QImage ArcMark::draw(int pixels, qreal ratio, const QColor &color)
     return picture;
 }
 
-void ArcMark::redraw()
-{
-    if (window())
-        polish();
-}
-
-void ArcMark::itemChange(ItemChange change, const ItemChangeData &value)
-{
-    QQuickItem::itemChange(change, value);
-    if (change == ItemSceneChange)
-        m_pixels = 0; // another window's scene graph: its node starts empty
-    if (change == ItemSceneChange || change == ItemDevicePixelRatioHasChanged)
-        redraw();
-}
-
 void ArcMark::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
-    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    PictureItem::geometryChange(newGeometry, oldGeometry);
     if (newGeometry.size() != oldGeometry.size())
         redraw();
 }
@@ -100,27 +76,5 @@ void ArcMark::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometr
 void ArcMark::updatePolish()
 {
     const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    const int pixels = qCeil(qMin(width(), height()) * ratio);
-    if (pixels == m_pixels && m_color.rgba() == m_drawnColor)
-        return;
-    m_picture = remembered(pixels, ratio, m_color);
-    m_pixels = pixels;
-    m_drawnColor = m_color.rgba();
-    m_fresh = true;
-    update();
-}
-
-QSGNode *ArcMark::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
-{
-    auto *node = static_cast<QSGImageNode *>(old);
-    if (m_fresh) {
-        m_fresh = false;
-        node = PictureNode::show(window(), node, m_picture);
-        m_picture = QImage();
-    }
-    if (!node)
-        return nullptr;
-    const qreal side = qMin(width(), height());
-    node->setRect(QRectF((width() - side) / 2, (height() - side) / 2, side, side));
-    return node;
+    show(remembered(qCeil(qMin(width(), height()) * ratio), ratio, m_color));
 }

@@ -3,20 +3,20 @@
 // figure turns it with a RotationAnimator on the render thread, so it repaints nothing while it
 // turns and a waiting screen needs neither a canvas nor the controls library for it.
 #include "mirelune_export.h"
+#include "picture_node.h"
 
 #include <QColor>
 #include <QImage>
-#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
-class MIRELUNE_EXPORT ArcMark : public QQuickItem
+class MIRELUNE_EXPORT ArcMark : public PictureItem
 {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
 
 public:
-    explicit ArcMark(QQuickItem *parent = nullptr);
+    using PictureItem::PictureItem;
 
     QColor color() const { return m_color; }
     void setColor(const QColor &color);
@@ -32,16 +32,8 @@ Q_SIGNALS:
 
 protected:
     void updatePolish() override;
-    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
-    void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 private:
-    void redraw();
-
     QColor m_color = Qt::black;
-    QImage m_picture;      // drawn on the GUI thread, made a texture on the render thread
-    bool m_fresh = false;  // m_picture is not in the node yet
-    int m_pixels = 0;      // the side and colour the node shows
-    QRgb m_drawnColor = 0;
 };

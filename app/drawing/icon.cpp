@@ -1,12 +1,10 @@
 #include "icon.h"
 
 #include "icon_glyph.h"
-#include "picture_node.h"
 #include "theme.h"
 
 #include <QQuickWindow>
 #include <QResource>
-#include <QSGImageNode>
 #include <QtMath>
 
 namespace {
@@ -19,12 +17,11 @@ QString maskPath(const QString &name, int pixels)
 } // namespace
 
 Icon::Icon(QQuickItem *parent)
-    : QQuickItem(parent)
+    : PictureItem(parent)
 {
     // The theme's text colour, read once from its constants rather than written out again.
     static const QColor text = Theme().property("text").value<QColor>();
     m_color = text;
-    setFlag(ItemHasContents);
     setImplicitSize(m_size, m_size);
 }
 
@@ -68,22 +65,9 @@ QImage Icon::mask(const QString &name, int pixels)
     return IconGlyph::render(name, pixels);
 }
 
-void Icon::redraw()
-{
-    if (window())
-        polish();
-}
-
-void Icon::itemChange(ItemChange change, const ItemChangeData &value)
-{
-    QQuickItem::itemChange(change, value);
-    if (change == ItemSceneChange || change == ItemDevicePixelRatioHasChanged)
-        redraw();
-}
-
 void Icon::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
-    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    PictureItem::geometryChange(newGeometry, oldGeometry);
     // The glyph keeps its size; only where it is centred moves.
     if (newGeometry.size() != oldGeometry.size())
         update();
@@ -94,37 +78,26 @@ void Icon::updatePolish()
     const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
     const int pixels = qCeil(m_size * ratio);
     const QImage coverage = mask(m_name, pixels);
-    m_picture = QImage();
+    QImage picture;
     if (!coverage.isNull()) {
         // The icon's colour over its coverage, as text of that colour is drawn.
-        m_picture = QImage(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+        picture = QImage(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
         const QRgb colour = m_color.rgba();
         for (int y = 0; y < pixels; ++y) {
             const uchar *in = coverage.constScanLine(y);
-            auto *out = reinterpret_cast<QRgb *>(m_picture.scanLine(y));
+            auto *out = reinterpret_cast<QRgb *>(picture.scanLine(y));
             for (int x = 0; x < pixels; ++x)
                 out[x] = qPremultiply(qRgba(qRed(colour), qGreen(colour), qBlue(colour), in[x] * qAlpha(colour) / 255));
         }
     }
     m_pixels = pixels;
-    m_fresh = true;
-    update();
+    show(picture);
 }
 
-QSGNode *Icon::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
+QRectF Icon::pictureRect() const
 {
-    auto *node = static_cast<QSGImageNode *>(old);
-    if (m_fresh) {
-        m_fresh = false;
-        node = PictureNode::show(window(), node, m_picture);
-        m_picture = QImage();
-    }
-    if (!node)
-        return nullptr;
     // Centred on whole device pixels, where a Text puts its glyphs: the picture is not resampled.
-    const qreal ratio = window()->effectiveDevicePixelRatio();
+    const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
     const qreal side = m_pixels / ratio;
-    node->setRect(QRectF(qRound((width() - side) / 2 * ratio) / ratio,
-                         qRound((height() - side) / 2 * ratio) / ratio, side, side));
-    return node;
+    return QRectF(qRound((width() - side) / 2 * ratio) / ratio, qRound((height() - side) / 2 * ratio) / ratio, side, side);
 }

@@ -3,13 +3,13 @@
 // drawn at when there is one (so a screen whose icons all have one, the account forms and the
 // session-restore view, loads no icon font), else rasterised by the font as a Text draws it.
 #include "mirelune_export.h"
+#include "picture_node.h"
 
 #include <QColor>
 #include <QImage>
-#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
-class MIRELUNE_EXPORT Icon : public QQuickItem
+class MIRELUNE_EXPORT Icon : public PictureItem
 {
     Q_OBJECT
     QML_ELEMENT
@@ -39,17 +39,12 @@ Q_SIGNALS:
 
 protected:
     void updatePolish() override;
-    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
+    QRectF pictureRect() const override;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
-    void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 private:
-    void redraw();
-
     QString m_name;
     QColor m_color;
     qreal m_size = 24;
-    QImage m_picture;      // drawn on the GUI thread, made a texture on the render thread
-    int m_pixels = 0;      // the side of m_picture in device pixels
-    bool m_fresh = false;  // m_picture is not in the node yet
+    int m_pixels = 0; // the side of the picture in device pixels
 };
