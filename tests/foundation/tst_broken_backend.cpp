@@ -31,8 +31,10 @@ constexpr qint64 kMaxGrowth = 256 * kMiB; // freed memory waits in the sanitizer
 #else
 constexpr qint64 kMaxGrowth = 64 * kMiB;
 #endif
-// The injected time limit is 300 ms; everything else is quicker.
-constexpr qint64 kMaxMillis = 5000;
+// The injected time limit is 300 ms; everything else is quicker on an idle machine. The bound only
+// tells "stopped" from "kept reading": the peer streams from this same thread, which a loaded
+// machine starves.
+constexpr qint64 kMaxMillis = 20000;
 // Everything a row may print, in characters: a few bodies of 1,000 and the usual lines.
 constexpr qint64 kMaxConsoleChars = 64 * 1024;
 
