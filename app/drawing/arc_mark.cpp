@@ -4,35 +4,6 @@
 #include <QQuickWindow>
 #include <QtMath>
 
-#include <array>
-
-namespace {
-
-// The last few arcs drawn, for the next figure of the same side and colour (a list's end row
-// comes back with each page). Read and written on the GUI thread only, in updatePolish.
-QImage remembered(int pixels, qreal ratio, const QColor &color)
-{
-    struct Drawn
-    {
-        int pixels = 0;
-        qreal ratio = 0;
-        QRgb color = 0;
-        QImage picture;
-    };
-    static std::array<Drawn, 8> drawn;
-    static size_t next = 0;
-    for (const Drawn &d : drawn) {
-        if (d.pixels == pixels && d.ratio == ratio && d.color == color.rgba() && !d.picture.isNull())
-            return d.picture;
-    }
-    Drawn &d = drawn[next];
-    next = (next + 1) % drawn.size();
-    d = {pixels, ratio, color.rgba(), ArcMark::draw(pixels, ratio, color)};
-    return d.picture;
-}
-
-} // namespace
-
 void ArcMark::setColor(const QColor &color)
 {
     if (color == m_color)
@@ -76,5 +47,5 @@ void ArcMark::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometr
 void ArcMark::updatePolish()
 {
     const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    show(remembered(qCeil(qMin(width(), height()) * ratio), ratio, m_color));
+    show(draw(qCeil(qMin(width(), height()) * ratio), ratio, m_color));
 }
