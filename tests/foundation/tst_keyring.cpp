@@ -3,6 +3,7 @@
 // be reached, and what the store does with prompts a keyring may show and nobody answers.
 #include "auth_service.h"
 #include "console_capture.h"
+#include "mapped_files.h"
 #include "preferences.h"
 #include "scripted_server.h"
 #include "secure_store.h"
@@ -409,10 +410,6 @@ private Q_SLOTS:
     // GIO); the store's first operation does. Run first in its process.
     void loadsTheKeyringAtItsFirstUse()
     {
-        const auto mapped = [](const char *library) {
-            QFile maps(QStringLiteral("/proc/self/maps"));
-            return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
-        };
         QVERIFY(!mapped("mirelune_keyring"));
         QTemporaryDir dir;
         SharedPreferencesPlugin preferences(dir.filePath(QStringLiteral("settings.ini")));

@@ -90,14 +90,7 @@ class ProfileQmlTest : public QObject
     }
 
     // Sets the window aside as it is, when MIRELUNE_SCREENSHOTS names a directory.
-    void save(const QString &name)
-    {
-        const QString dir = qEnvironmentVariable("MIRELUNE_SCREENSHOTS");
-        if (dir.isEmpty())
-            return;
-        QTest::qWait(400); // let the scroll settle for the picture only
-        view->grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-    }
+    void save(const QString &name) { WindowInput::shot(view.get(), name, 400); }
 
     // Whether the item lies wholly inside the part of its page that shows.
     static bool inView(const QQuickItem *item)
