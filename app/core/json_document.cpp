@@ -5,7 +5,6 @@
 #include <limits>
 #include <type_traits>
 #include <utility>
-#include <vector>
 
 namespace dom = simdjson::dom;
 
@@ -46,35 +45,6 @@ dom::array arrayOf(dom::element element)
 dom::object objectOf(dom::element element)
 {
     return element.get_object().value_unsafe();
-}
-
-bool isContainer(dom::element value)
-{
-    return value.is_array() || value.is_object();
-}
-
-// Whether containers nest at most maxDepth deep, an empty one counting as a level.
-bool depthWithin(dom::element root, int maxDepth)
-{
-    std::vector<std::pair<dom::element, int>> pending;
-    if (isContainer(root))
-        pending.emplace_back(root, 1);
-    while (!pending.empty()) {
-        const auto [value, depth] = pending.back();
-        pending.pop_back();
-        if (depth > maxDepth)
-            return false;
-        if (value.is_array()) {
-            for (const dom::element child : arrayOf(value))
-                if (isContainer(child))
-                    pending.emplace_back(child, depth + 1);
-        } else {
-            for (const dom::key_value_pair member : objectOf(value))
-                if (isContainer(member.value))
-                    pending.emplace_back(member.value, depth + 1);
-        }
-    }
-    return true;
 }
 
 // simdjson keeps counts up to 2^24 - 2; a larger one is counted.
@@ -259,14 +229,15 @@ std::optional<JsonDocument> JsonDocument::decode(std::string_view utf8, QString 
     dom::element root;
     auto code = parser->parse_into_document(doc.m_data->document, utf8.data(), utf8.size()).get(root);
     if (code == simdjson::DEPTH_ERROR) {
-        // Containers maxDepth deep around a value are within the rule: once more, one level
-        // deeper, and counted here (rare: only documents at the limit come this way).
+        // simdjson counts one level more than the rule (containers maxDepth deep around a value
+        // are within it): the text's own nesting decides, and a document at the limit is parsed
+        // once more, one level deeper (rare).
+        if (!jsonDepthWithin(utf8, maxDepth))
+            return fail(tooDeep(maxDepth));
         dom::parser deeper(capacity);
         if (const auto allocated = deeper.allocate(capacity, depth + 1))
             return fail(reasonOf(allocated));
         code = deeper.parse_into_document(doc.m_data->document, utf8.data(), utf8.size()).get(root);
-        if (code == simdjson::DEPTH_ERROR || (!code && !depthWithin(root, maxDepth)))
-            return fail(tooDeep(maxDepth));
     }
     if (!code) {
         doc.m_root = JsonValue::at(std::bit_cast<JsonValue::Words>(root));

@@ -85,10 +85,7 @@ QCoro::Task<QVariant> fetchEvent(qint64 id)
 // The lunar year a solar day falls in: the year before until its lunar new year.
 std::optional<int> lunarYearOfDay(const QDate &day)
 {
-    const std::optional<QDate> newYear = LunarCalendar::convert(day.year(), 1, 1);
-    if (!newYear)
-        return std::nullopt;
-    return day < *newYear ? day.year() - 1 : day.year();
+    return mirelune::cal::lunarYearOf(int(day.toJulianDay()));
 }
 
 QVariantList variantRows(const QList<DetailRow> &rows)
