@@ -2,6 +2,7 @@
 
 #include "lunar_table.h"
 
+#include <cctype>
 #include <cmath>
 #include <ctime>
 
@@ -219,6 +220,15 @@ std::optional<int64_t> nextFireAfter(const DateRule &r, int daysAhead, int secOf
         occ = nextOccurrence(r, *occ + 1);
     }
     return std::nullopt;
+}
+
+int parseTimeOfDay(const std::string &t) {
+    if (t.size() != 5 || t[2] != ':' || !isdigit((unsigned char)t[0]) || !isdigit((unsigned char)t[1]) ||
+        !isdigit((unsigned char)t[3]) || !isdigit((unsigned char)t[4]))
+        return -1;
+    int h = (t[0] - '0') * 10 + t[1] - '0', m = (t[3] - '0') * 10 + t[4] - '0';
+    if (h > 23 || m > 59) return -1;
+    return h * 3600 + m * 60;
 }
 
 } // namespace mirelune::cal

@@ -59,4 +59,9 @@ std::optional<int> nextOccurrence(const DateRule &r, int fromJd);
 // at `secOfDay` local time, is due.
 std::optional<int64_t> nextFireAfter(const DateRule &r, int daysAhead, int secOfDay, int64_t t0);
 
+// A reminder's time of day, "HH:MM", in seconds; -1 when malformed.
+int parseTimeOfDay(const std::string &hhmm);
+// A reminder is set 0 to this many days before its occurrence.
+inline constexpr int kMaxReminderDays = 365;
+
 } // namespace mirelune::cal

@@ -20,14 +20,6 @@ QString orNull(const std::optional<qint64> &v)
     return v ? QString::number(*v) : QStringLiteral("null");
 }
 
-QString jsonString(const Json &object, const char *key)
-{
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null())
-        return {};
-    return it->is_string() ? fromStd(it->get<std::string>()) : jsonText(*it);
-}
-
 void traceEvent(const Event &event)
 {
     console(QStringLiteral("=== 编辑页面后端返回的事件数据 ==="));
@@ -159,7 +151,7 @@ void EditEventScreenState::initializeFormData()
 
     QList<CustomEntry> customs;
     for (const Json &c : e.customDataList.value_or(QList<Json>()))
-        customs.append({int(customs.size() + 1), jsonString(c, "dataKey"), jsonString(c, "dataValue")});
+        customs.append({int(customs.size() + 1), customEntryField(c, "dataKey"), customEntryField(c, "dataValue")});
     m_form->customFields()->reset(std::move(customs));
 }
 

@@ -52,18 +52,6 @@ QString counterText(bool passed, const QString &number, const QString &unit)
     return (passed ? QStringLiteral("已过去 ") : QStringLiteral("还有 ")) + number + unit;
 }
 
-QString jsonText(const Json &entry, const char *key)
-{
-    if (!entry.is_object())
-        return {};
-    const auto it = entry.find(key);
-    if (it == entry.end() || it->is_null())
-        return {};
-    if (it->is_string())
-        return QString::fromStdString(it->get<std::string>());
-    return QString::fromStdString(it->dump(-1, ' ', false, Json::error_handler_t::replace));
-}
-
 QCoro::Task<QVariant> fetchRecordRows(qint64 eventId)
 {
     QCoro::Task<QList<ReminderRecord>> request = ApiService::getEventReminderRecords(eventId);
@@ -286,8 +274,8 @@ DetailRow reminderConfigRow(const ReminderConfig &config)
 DetailRow customDataRow(const Json &entry)
 {
     DetailRow row;
-    row.label = jsonText(entry, "dataKey") + QStringLiteral("：");
-    row.value = jsonText(entry, "dataValue");
+    row.label = customEntryField(entry, "dataKey") + QStringLiteral("：");
+    row.value = customEntryField(entry, "dataValue");
     row.copyText = row.value;
     return row;
 }

@@ -116,15 +116,7 @@ QString descriptionOf(const Event &e)
         lines << e.description;
     if (e.customDataList) {
         for (const Json &entry : *e.customDataList) {
-            if (!entry.is_object())
-                continue;
-            const auto text = [&entry](const char *key) {
-                const auto it = entry.find(key);
-                if (it == entry.end())
-                    return QString();
-                return it->is_string() ? fromStd(it->get<std::string>()) : fromStd(it->dump());
-            };
-            const QString key = text("dataKey"), value = text("dataValue");
+            const QString key = customEntryField(entry, "dataKey"), value = customEntryField(entry, "dataValue");
             if (!key.isEmpty() || !value.isEmpty())
                 lines << key + QStringLiteral("：") + value;
         }
@@ -132,27 +124,22 @@ QString descriptionOf(const Event &e)
     return lines.join(u'\n');
 }
 
-int secondsOfDay(const std::optional<QString> &time)
-{
-    const QTime t = QTime::fromString(time.value_or(QStringLiteral("09:00")), QStringLiteral("HH:mm"));
-    return t.isValid() ? t.msecsSinceStartOfDay() / 1000 : 9 * 3600;
-}
-
 void addAlarms(icalcomponent *event, const Event &e)
 {
     if (!e.reminderConfigs)
         return;
     for (const ReminderConfig &c : *e.reminderConfigs) {
-        const int days = int(std::clamp<qint64>(c.reminderDays.value_or(0), 0, 365));
+        const auto firing = c.firing();
+        if (!firing)
+            continue; // the server never sends it either
+        const int days = firing->daysAhead;
         icalcomponent *alarm = icalcomponent_new_valarm();
         icalcomponent_add_property(alarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
-        const QString text = days == 0 ? QStringLiteral("今天是「%1」").arg(e.title)
-                                       : QStringLiteral("%1天后是「%2」").arg(days).arg(e.title);
-        icalcomponent_add_property(alarm, icalproperty_new_description(utf8(text).constData()));
+        icalcomponent_add_property(alarm, icalproperty_new_description(utf8(e.reminderText(days)).constData()));
         // From the start of the all-day event: that many days before, at that time of day.
         icaltriggertype trigger;
         trigger.time = icaltime_null_time();
-        trigger.duration = icaldurationtype_from_int(secondsOfDay(c.reminderTime) - days * 86400);
+        trigger.duration = icaldurationtype_from_int(firing->secondOfDay - days * 86400);
         icalcomponent_add_property(alarm, icalproperty_new_trigger(trigger));
         icalcomponent_add_component(event, alarm);
     }

@@ -420,3 +420,30 @@ QVariantList EventListPage::eventsValue() const
         list.append(QVariant::fromValue(e));
     return list;
 }
+
+std::optional<ReminderConfig::Firing> ReminderConfig::firing() const
+{
+    const qint64 days = reminderDays.value_or(0);
+    const int second = mirelune::cal::parseTimeOfDay(reminderTime.value_or(QStringLiteral("09:00")).toStdString());
+    if (days < 0 || days > mirelune::cal::kMaxReminderDays || second < 0)
+        return std::nullopt;
+    return Firing{int(days), second};
+}
+
+QString Event::reminderText(int daysAhead) const
+{
+    const QString quoted = QStringLiteral("「") + title + QStringLiteral("」");
+    if (daysAhead == 0)
+        return QStringLiteral("今天是") + quoted;
+    return QString::number(daysAhead) + QStringLiteral("天后是") + quoted;
+}
+
+QString customEntryField(const Json &entry, const char *key)
+{
+    if (!entry.is_object())
+        return {};
+    const auto it = entry.find(key);
+    if (it == entry.end() || it->is_null())
+        return {};
+    return it->is_string() ? fromStd(it->get<std::string>()) : jsonText(*it);
+}

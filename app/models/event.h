@@ -60,6 +60,14 @@ public:
     // "id", "eventId", "reminderDays", "reminderTime", "reminderOrder", "type"; no send flags.
     Json toJson() const;
 
+    // When it fires, as the server reads it: days before the occurrence (0 to 365) and the
+    // second of that day ("HH:MM", 09:00 when absent); nullopt for one the server refuses.
+    struct Firing {
+        int daysAhead;
+        int secondOfDay;
+    };
+    std::optional<Firing> firing() const;
+
     // Only the value 1 switches a channel on.
     bool smsOn() const { return sendSms == 1; }
     bool emailOn() const { return sendEmail == 1; }
@@ -97,6 +105,10 @@ public:
     QColor lightColor;
     QString icon; // ligature name in the "Material Icons" font
 };
+
+// A field of a custom entry ("dataKey", "dataValue") as text: a string as it is, another value as
+// JSON, null or absent (or an entry that is no object) as empty.
+MIRELUNE_EXPORT QString customEntryField(const Json &entry, const char *key);
 
 // Ids 1–6 to their names.
 MIRELUNE_EXPORT const QMap<int, QString> &categoryMap();
@@ -187,6 +199,8 @@ public:
     QString categoryIcon() const { return categoryOf(category).icon; }
     QString repeatText() const { return repeatTypeText(repeatType, repeatInterval); }
     QString dateText() const;
+    // What a reminder daysAhead days before the event says: "今天是「…」" or "N天后是「…」".
+    QString reminderText(int daysAhead) const;
     // The date and repeat rule as the server reads them, for the shared recurrence rules; nullopt
     // when the date keys are missing or name no real date. A date without a year counts its
     // intervals from the day the event was made (today when that is unknown).

@@ -31,14 +31,6 @@ const QString kIcon = QStringLiteral("io.github.mirelune.Mirelune");
 constexpr qint64 kLongestWaitMs = 60 * 60 * 1000;
 NotificationScheduler *s_instance = nullptr;
 
-std::optional<int> secondsOfDay(const std::optional<QString> &text)
-{
-    const QTime time = QTime::fromString(text.value_or(QString()), QStringLiteral("H:mm"));
-    if (!time.isValid())
-        return std::nullopt;
-    return time.msecsSinceStartOfDay() / 1000;
-}
-
 QDateTime fromEpoch(int64_t seconds)
 {
     return QDateTime::fromSecsSinceEpoch(seconds);
@@ -56,10 +48,8 @@ void forEachReminder(const QList<Event> &events, const QDate &today, Visit visit
         if (!rule)
             continue;
         for (const ReminderConfig &config : event.reminderConfigs.value_or(QList<ReminderConfig>())) {
-            const std::optional<int> sec = secondsOfDay(config.reminderTime);
-            const qint64 days = config.reminderDays.value_or(0);
-            if (sec && days >= 0 && days <= 3650)
-                visit(event, *rule, int(days), *sec);
+            if (const auto firing = config.firing())
+                visit(event, *rule, firing->daysAhead, firing->secondOfDay);
         }
     }
 }
@@ -99,10 +89,7 @@ std::optional<DueReminder> nextDue(const QList<Event> &events, const QDateTime &
 
 QString summaryOf(const DueReminder &due)
 {
-    const QString quoted = QStringLiteral("「") + due.event.title + QStringLiteral("」");
-    if (due.daysAhead == 0)
-        return QStringLiteral("今天是") + quoted;
-    return QString::number(due.daysAhead) + QStringLiteral("天后是") + quoted;
+    return due.event.reminderText(due.daysAhead);
 }
 
 } // namespace NotificationTimes

@@ -113,7 +113,7 @@ DispatchStats App::dispatchDue() {
             // Missed firings (the server was down) are not replayed: the next one is after now.
             std::vector<std::optional<int64_t>> next;
             next.reserve(due.size());
-            for (const auto &d : due) next.push_back(cal::nextFireAfter(d.event.rule(), d.days, parseTimeOfDay(d.time), now));
+            for (const auto &d : due) next.push_back(cal::nextFireAfter(d.event.rule(), d.days, cal::parseTimeOfDay(d.time), now));
             held = store.take(due, next, token);
         }
         std::vector<Fired> fired;

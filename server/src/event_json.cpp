@@ -113,9 +113,9 @@ EventInput parseEventInput(const Json &b) {
             optInt(r, "id");
             optInt(r, "eventId");
             ReminderInput ri;
-            ri.days = ranged(r, "reminderDays", 0, 365, 0, "提前天数应在0-365之间");
+            ri.days = ranged(r, "reminderDays", 0, cal::kMaxReminderDays, 0, "提前天数应在0-365之间");
             ri.time = optStr(r, "reminderTime").value_or("09:00");
-            if (parseTimeOfDay(ri.time) < 0) bad("提醒时间格式应为HH:MM");
+            if (cal::parseTimeOfDay(ri.time) < 0) bad("提醒时间格式应为HH:MM");
             ri.order = ranged(r, "reminderOrder", 0, 1000, pos, "提醒顺序无效");
             ri.sms = ranged(r, "sendSms", 0, 1, 0, "发送方式取值应为0或1");
             ri.email = ranged(r, "sendEmail", 0, 1, 0, "发送方式取值应为0或1");

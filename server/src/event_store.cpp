@@ -13,15 +13,6 @@ const std::string kConfigCols =
 
 } // namespace
 
-int parseTimeOfDay(const std::string &t) {
-    if (t.size() != 5 || t[2] != ':' || !isdigit((unsigned char)t[0]) || !isdigit((unsigned char)t[1]) ||
-        !isdigit((unsigned char)t[3]) || !isdigit((unsigned char)t[4]))
-        return -1;
-    int h = (t[0] - '0') * 10 + t[1] - '0', m = (t[3] - '0') * 10 + t[4] - '0';
-    if (h > 23 || m > 59) return -1;
-    return h * 3600 + m * 60;
-}
-
 bool isDaily(cal::Repeat r, int interval) { return r == cal::Repeat::Daily && interval <= 1; }
 
 const char *kEventColumns = "id, user_id, title, description, category, tag, lunar, year, month, day, repeat_type, "
@@ -145,7 +136,7 @@ void EventStore::writeReminders(const EventRow &e, const std::vector<ReminderInp
     const auto rule = e.rule();
     for (const auto &r : rs) {
         std::optional<int64_t> next;
-        if (e.status == "ACTIVE") next = cal::nextFireAfter(rule, r.days, parseTimeOfDay(r.time), now);
+        if (e.status == "ACTIVE") next = cal::nextFireAfter(rule, r.days, cal::parseTimeOfDay(r.time), now);
         c_.prepare("INSERT INTO reminder_configs(event_id, days, time, ord, send_sms, send_email, send_voice, "
                    "send_wechat, send_app, next_fire_at) VALUES(?,?,?,?,?,?,?,?,?,?)")
             .bind(e.id).bind(r.days).bind(r.time).bind(r.order).bind(r.sms).bind(r.email).bind(r.voice)

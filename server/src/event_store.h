@@ -155,6 +155,5 @@ extern const char *kEventColumns;
 EventRow readEventRow(const Stmt &s, int first = 0);
 
 bool isDaily(cal::Repeat r, int interval);
-int parseTimeOfDay(const std::string &hhmm); // seconds, -1 when malformed
 
 } // namespace mirelune

@@ -70,7 +70,7 @@ void seedRecentDeliveries(Connection &c, int64_t userId, const std::string &phon
         s.bind(userId);
         while (s.step()) {
             const EventRow e = readEventRow(s, 6);
-            const int sec = parseTimeOfDay(s.text(2));
+            const int sec = cal::parseTimeOfDay(s.text(2));
             if (sec < 0) continue;
             int64_t t = now - kWindow;
             for (int guard = 0; guard < 64; ++guard) {
