@@ -1,5 +1,6 @@
 #include "export_command.h"
 
+#include "api_service.h"
 #include "auth_service.h"
 #include "failure.h"
 #include "http_client.h"
@@ -77,7 +78,7 @@ QCoro::Task<Outcome> exportWith(Request request)
         co_return Outcome{ExportNotSignedIn, QStringLiteral("未登录，请先在 Mirelune 中登录后再导出")};
     QList<Event> events;
     try {
-        events = co_await fetchAllEvents();
+        events = co_await ApiService::getAllActiveEvents();
     } catch (const std::exception &e) {
         co_return Outcome{ExportFetchFailed, QStringLiteral("导出失败: ") + withoutExceptionPrefix(asFailure(e).printable())};
     }

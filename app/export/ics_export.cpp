@@ -19,9 +19,6 @@ namespace {
 
 namespace cal = mirelune::cal;
 
-// Enough for any account the server allows; a peer that keeps saying "there is more" stops here.
-constexpr int kMaxPages = 2000;
-
 struct ComponentFree {
     void operator()(icalcomponent *c) const { icalcomponent_free(c); }
 };
@@ -241,18 +238,6 @@ QByteArray icsCalendar(const QList<Event> &events, const IcsOptions &options, in
     return out;
 }
 
-QCoro::Task<QList<Event>> fetchAllEvents()
-{
-    QList<Event> events;
-    for (int page = 0; page < kMaxPages; ++page) {
-        const EventListPage got = co_await ApiService::getActiveEventsWithPagination(page, std::nullopt, std::nullopt, true);
-        events.append(got.events);
-        if (!got.hasNext || got.events.isEmpty())
-            break;
-    }
-    co_return events;
-}
-
 int writeIcsFile(const QString &fileName, const QList<Event> &events, const IcsOptions &options)
 {
     int written = 0;
@@ -271,6 +256,6 @@ QCoro::Task<int> exportIcsFile(QString fileName, IcsOptions options)
         throw Failure(QStringLiteral("未登录，请先登录"));
     if (options.origin.isEmpty())
         options.origin = Services::auth().baseUrl();
-    const QList<Event> events = co_await fetchAllEvents();
+    const QList<Event> events = co_await ApiService::getAllActiveEvents();
     co_return writeIcsFile(fileName, events, options);
 }

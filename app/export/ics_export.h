@@ -31,9 +31,6 @@ inline constexpr int kIcsMaxYears = 80;
 // written counts those that are in.
 MIRELUNE_EXPORT QByteArray icsCalendar(const QList<Event> &events, const IcsOptions &options, int *written = nullptr);
 
-// Every event of the signed-in user, fetched page by page through ApiService.
-MIRELUNE_EXPORT QCoro::Task<QList<Event>> fetchAllEvents();
-
 // Writes the file whole or not at all (an old file stays as it was); yields the number of events
 // in it. Raises Failure with a Chinese message when the file cannot be written.
 MIRELUNE_EXPORT int writeIcsFile(const QString &fileName, const QList<Event> &events, const IcsOptions &options);

@@ -160,24 +160,10 @@ void NotificationScheduler::reload()
     QPointer<NotificationScheduler> self(this);
     [](QPointer<NotificationScheduler> self, int load) -> QCoro::Task<void> {
         QList<Event> events;
-        QSet<qint64> seen;
         try {
-            for (int page = 0; page < 1000; ++page) {
-                // Events of every day too: the list leaves them out, their reminders count.
-                QCoro::Task<EventListPage> request =
-                    ApiService::getActiveEventsWithPagination(page, std::nullopt, std::nullopt, true);
-                const EventListPage answer = co_await std::move(request);
-                qsizetype added = 0;
-                for (const Event &event : answer.events) {
-                    if (!seen.contains(event.id)) {
-                        seen.insert(event.id);
-                        events.append(event);
-                        ++added;
-                    }
-                }
-                if (!answer.hasNext || added == 0)
-                    break;
-            }
+            // Events of every day too: the list leaves them out, their reminders count.
+            QCoro::Task<QList<Event>> request = ApiService::getAllActiveEvents();
+            events = co_await std::move(request);
         } catch (const std::exception &e) {
             console(QStringLiteral("桌面通知: 读取事件失败: ") + asFailure(e).printable());
             co_return;

@@ -72,6 +72,8 @@ public:
     static QCoro::Task<EventListPage> getActiveEventsWithPagination(int page, std::optional<QString> search = std::nullopt,
                                                                     std::optional<qint64> category = std::nullopt,
                                                                     bool showDailyData = false);
+    // Every active event of the signed-in user, daily ones too, page by page, each once.
+    static QCoro::Task<QList<Event>> getAllActiveEvents();
     static QCoro::Task<Event> getEventById(qint64 id);
     // body: the event save body of the event form.
     static QCoro::Task<Event> createEventFull(Json body);

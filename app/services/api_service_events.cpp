@@ -7,6 +7,8 @@
 #include "failure.h"
 #include "services.h"
 
+#include <QSet>
+
 #include <limits>
 
 namespace {
@@ -111,6 +113,30 @@ QCoro::Task<EventListPage> ApiService::getActiveEventsWithPagination(int page, s
         co_return result;
     };
     return guarded<EventListPage>({QStringLiteral("Error loading events: "), QStringLiteral("获取事件列表失败: ")}, std::move(steps));
+}
+
+QCoro::Task<QList<Event>> ApiService::getAllActiveEvents()
+{
+    // Enough for any account the server allows; a peer that keeps saying "there is more" stops here.
+    constexpr int kMaxPages = 2000;
+    QList<Event> events;
+    QSet<qint64> seen;
+    for (int page = 0; page < kMaxPages; ++page) {
+        QCoro::Task<EventListPage> request = getActiveEventsWithPagination(page, std::nullopt, std::nullopt, true);
+        const EventListPage answer = co_await std::move(request);
+        qsizetype added = 0;
+        for (const Event &event : answer.events) {
+            // A list that moves while it is paged repeats an event: it is kept once.
+            if (!seen.contains(event.id)) {
+                seen.insert(event.id);
+                events.append(event);
+                ++added;
+            }
+        }
+        if (!answer.hasNext || added == 0)
+            break;
+    }
+    co_return events;
 }
 
 EventListPage ApiService::readEventPage(const JsonValue &data)

@@ -319,7 +319,7 @@ private Q_SLOTS:
     void demoAccount()
     {
         auto signedIn = demoSession(*server);
-        const QList<Event> events = await(fetchAllEvents());
+        const QList<Event> events = await(ApiService::getAllActiveEvents());
         const auto demo = exported(QStringLiteral("demo.ics"), {});
         QCOMPARE(demo.size(), size_t(events.size()));
         QStringList titles;
