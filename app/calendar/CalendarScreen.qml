@@ -118,24 +118,14 @@ FocusScope {
                     onClicked: calendarState.showDailyData = !checked
                     implicitWidth: 38 + 8
                     implicitHeight: 28
-                    Rectangle {
+                    SwitchTrack {
                         width: 38
                         height: 22
                         x: 4
                         y: (dailySwitch.height - height) / 2
-                        radius: height / 2
-                        color: dailySwitch.checked ? Theme.accent : Theme.disabledFill
+                        checked: dailySwitch.checked
                         border.width: dailySwitch.visualFocus ? 2 : 0
                         border.color: Qt.darker(Theme.accent, 1.5)
-                        Rectangle {
-                            x: dailySwitch.checked ? parent.width - width - 2 : 2
-                            anchors.verticalCenter: parent.verticalCenter
-                            width: 18
-                            height: 18
-                            radius: 9
-                            color: Theme.white
-                            Behavior on x { NumberAnimation { duration: 120 } }
-                        }
                     }
                 }
                 PlainButton {

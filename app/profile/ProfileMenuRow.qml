@@ -81,23 +81,17 @@ PlainButton {
         }
     }
     // Its right edge lines up with the chevrons' tips above it (the glyph's box reaches 8 px further).
-    Rectangle {
+    SwitchTrack {
         visible: row.toggle
         x: row.width - 76
         y: (row.height - height) / 2
         width: 48
         height: 28
-        radius: 14
+        inset: 3
+        checked: row.checked
+        onColor: row.accent
         // Off: the chevrons' grey, so the white knob still stands out on a white or pressed row.
-        color: row.checked ? row.accent : Theme.chevron
-        Rectangle {
-            x: row.checked ? parent.width - width - 3 : 3
-            y: 3
-            width: 22
-            height: 22
-            radius: 11
-            color: Theme.white
-        }
+        offColor: Theme.chevron
     }
     Icon {
         visible: !row.toggle

@@ -16,6 +16,7 @@ mirelune_area(widgets
     PrimaryButton.qml
     ScrollHandle.qml
     SoftShadow.qml
+    SwitchTrack.qml
     TermsDialog.qml
     TumblerWheel.qml
 )
