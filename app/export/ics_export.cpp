@@ -2,6 +2,7 @@
 
 #include "api_service.h"
 #include "auth_service.h"
+#include "clock.h"
 #include "console.h"
 #include "failure.h"
 #include "recurrence.h"
@@ -199,8 +200,8 @@ QByteArray icsCalendar(const QList<Event> &events, const IcsOptions &options, in
     IcsOptions o = options;
     o.years = qBound(1, o.years, kIcsMaxYears);
     if (!o.today.isValid())
-        o.today = QDate::currentDate();
-    const QDateTime stamp = o.stamp.isValid() ? o.stamp : QDateTime::currentDateTimeUtc();
+        o.today = Clock::today();
+    const QDateTime stamp = o.stamp.isValid() ? o.stamp : Clock::now().toUTC();
 
     Component calendar(icalcomponent_new_vcalendar());
     icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
