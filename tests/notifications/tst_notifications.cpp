@@ -2,9 +2,9 @@
 // scheduler against a notification service of the test's own on the session bus, which records
 // the Notify calls and activates a notification as a desktop would.
 #include "api_service.h"
-#include "clock.h"
 #include "console_capture.h"
 #include "notification_scheduler.h"
+#include "pinned_clock.h"
 #include "profile_screen.h"
 #include "recording_notifications.h"
 #include "screen_test_support.h"
@@ -38,13 +38,12 @@ class NotificationsTest : public QObject
 {
     Q_OBJECT
 
+    std::optional<PinnedClock> pin;
     ScriptedServer server;
     RecordingNotifications notifications;
     std::unique_ptr<TestSession> session;
     std::unique_ptr<InstalledNavigator> navigator;
     std::unique_ptr<NotificationScheduler> scheduler;
-
-    static void roundTrip() { RecordingNotifications::roundTrip(); }
 
     void startScheduler()
     {
@@ -65,7 +64,7 @@ private Q_SLOTS:
 
     void init()
     {
-        Clock::pin(at(2025, 3, 8, 8, 0));
+        pin.emplace(at(2025, 3, 8, 8, 0));
         server.reset();
         notifications.calls.clear();
         session = std::make_unique<TestSession>(server);
@@ -82,7 +81,7 @@ private Q_SLOTS:
         scheduler.reset();
         navigator.reset();
         session.reset();
-        Clock::pin(std::nullopt);
+        pin.reset();
     }
 
     void dueTimes_data()
@@ -157,7 +156,7 @@ private Q_SLOTS:
         QCOMPARE(scheduler->nextAt(), std::optional<QDateTime>(at(2025, 3, 8, 9, 0)));
         if (restartAt.isValid()) {
             scheduler.reset();
-            Clock::pin(restartAt);
+            pin->moveTo(restartAt);
             startScheduler();
         }
         if (switchOff)
@@ -167,18 +166,15 @@ private Q_SLOTS:
         if (switchOff || signOut)
             QVERIFY(!scheduler->nextAt());
         QSignalSpy spy(scheduler.get(), &NotificationScheduler::sent);
-        Clock::pin(checkAt);
+        pin->moveTo(checkAt);
         scheduler->check();
-        roundTrip();
-        QStringList summaries;
-        for (const auto &call : notifications.calls)
-            summaries << call.summary;
-        QCOMPARE(summaries, sent);
+        RecordingNotifications::roundTrip();
+        QCOMPARE(notifications.summaries(), sent);
         QCOMPARE(spy.size(), sent.size());
         // Checked again a moment later: nothing goes out twice.
-        Clock::pin(checkAt.addSecs(1));
+        pin->moveTo(checkAt.addSecs(1));
         scheduler->check();
-        roundTrip();
+        RecordingNotifications::roundTrip();
         QCOMPARE(notifications.calls.size(), sent.size());
         if (sent.isEmpty())
             return;
@@ -192,14 +188,14 @@ private Q_SLOTS:
     void activatingOpensTheDetail()
     {
         startScheduler();
-        Clock::pin(at(2025, 3, 8, 9, 0, 10));
+        pin->moveTo(at(2025, 3, 8, 9, 0, 10));
         scheduler->check();
         QTRY_COMPARE(notifications.calls.size(), 1);
         QTRY_VERIFY(RecordingNotifications::answered(scheduler.get()));
         // An id of another program's notification, and another action, change nothing.
         notifications.activate(notifications.lastId + 100, QStringLiteral("default"));
         notifications.activate(notifications.lastId, QStringLiteral("other"));
-        roundTrip();
+        RecordingNotifications::roundTrip();
         QCoreApplication::processEvents();
         QCOMPARE(navigator->navigator.current(), QString());
         notifications.activate(notifications.lastId, QStringLiteral("default"));
