@@ -136,11 +136,6 @@ QString text(const std::set<QDate> &days)
     return out.join(u' ');
 }
 
-Json reminder(int days, const char *time)
-{
-    return Json{{"reminderDays", days}, {"reminderTime", time}, {"sendSms", 1}};
-}
-
 struct Fixture {
     const char *name;
     Json body;

@@ -26,11 +26,6 @@ QDateTime at(int h, int min, int s = 0)
 // None of the demo account's reminders falls between 03:00 and 03:30 on any day.
 const QDateTime kSignIn = at(3, 0);
 
-Json reminder(int days, const char *time)
-{
-    return Json{{"reminderDays", days}, {"reminderTime", time}, {"sendSms", 1}};
-}
-
 QList<Json> createdEvents()
 {
     return {

@@ -1,6 +1,7 @@
 #pragma once
 // The demo account the reference server seeds (--seed-demo), and a session signed in to it: what
 // the end-to-end tests stand on.
+#include "json.h"
 #include "memory_secure_store.h"
 #include "reference_server.h"
 #include "test_session.h"
@@ -20,4 +21,10 @@ inline std::unique_ptr<TestSession> demoSession(const ReferenceServer &server)
                                                  std::make_shared<MemorySecureStore>());
     await(Services::auth().login(DemoAccount::phone, DemoAccount::password));
     return session;
+}
+
+// A reminder's JSON as the client sends it: `days` before the date at `time` ("HH:mm"), by SMS too.
+inline Json reminder(int days, const char *time)
+{
+    return Json{{"reminderDays", days}, {"reminderTime", time}, {"sendSms", 1}};
 }
