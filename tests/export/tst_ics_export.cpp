@@ -215,9 +215,7 @@ private Q_SLOTS:
         // A fresh account holding only the fixtures, so each calendar day names them alone.
         session = std::make_unique<TestSession>(AuthService::Origins{server->backend(), server->content()},
                                                 std::make_shared<MemorySecureStore>());
-        await(Services::auth().sendSmsCode(kPhone));
-        QTRY_VERIFY_WITH_TIMEOUT(!server->smsCode(kPhone).isEmpty(), 10000);
-        await(Services::auth().registerUser(QStringLiteral("exporter"), TestSecrets::password, kPhone, server->smsCode(kPhone)));
+        registerAccount(*server, kPhone, QStringLiteral("exporter"));
         if (!Services::auth().isLoggedIn())
             await(Services::auth().login(kPhone, TestSecrets::password));
         for (const Fixture &f : fixtures())

@@ -3,6 +3,7 @@
 // administrators only, and account deletion.
 #include "auth_service.h"
 #include "console_capture.h"
+#include "demo_session.h"
 #include "edit_profile_screen.h"
 #include "navigator.h"
 #include "paged_list_model.h"
@@ -32,9 +33,7 @@ class EndToEndProfileTest : public QObject
     // A fresh account with its own number, signed in.
     void signUp(const QString &phone)
     {
-        await(Services::auth().sendSmsCode(phone));
-        QTRY_VERIFY_WITH_TIMEOUT(!server->smsCode(phone).isEmpty(), 10000);
-        await(Services::auth().registerUser(phone, TestSecrets::password, phone, server->smsCode(phone)));
+        registerAccount(*server, phone, phone);
         QVERIFY(Services::auth().isLoggedIn());
         (*navigator)->start(QStringLiteral("/"));
     }

@@ -1,10 +1,13 @@
 #pragma once
 // The demo account the reference server seeds (--seed-demo), and a session signed in to it: what
 // the end-to-end tests stand on.
+#include "failure.h"
 #include "json.h"
 #include "memory_secure_store.h"
 #include "reference_server.h"
 #include "test_session.h"
+
+#include <QTest>
 
 #include <memory>
 
@@ -21,6 +24,16 @@ inline std::unique_ptr<TestSession> demoSession(const ReferenceServer &server)
                                                  std::make_shared<MemorySecureStore>());
     await(Services::auth().login(DemoAccount::phone, DemoAccount::password));
     return session;
+}
+
+// Registers a fresh account with its own number through the installed session, the code read from
+// the server's console (a code that never comes, or a refused registration, is raised here).
+inline void registerAccount(const ReferenceServer &server, const QString &phone, const QString &username)
+{
+    await(Services::auth().sendSmsCode(phone));
+    if (!QTest::qWaitFor([&] { return !server.smsCode(phone).isEmpty(); }, 10000))
+        throw Failure(QStringLiteral("no code sent to ") + phone, Failure::Kind::Timeout);
+    await(Services::auth().registerUser(username, TestSecrets::password, phone, server.smsCode(phone)));
 }
 
 // A reminder's JSON as the client sends it: `days` before the date at `time` ("HH:mm"), by SMS too.
