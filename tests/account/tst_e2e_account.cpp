@@ -3,6 +3,7 @@
 #include "account_checks.h"
 #include "auth_service.h"
 #include "console_capture.h"
+#include "demo_session.h"
 #include "forgot_password_screen.h"
 #include "login_screen.h"
 #include "navigator.h"
@@ -15,8 +16,6 @@
 using namespace AccountFields;
 
 namespace {
-const QString kDemoPhone = QStringLiteral("13800138000");
-const QString kDemoPassword = QStringLiteral("demo1234");
 const QString kNewPassword = TestSecrets::newPassword;
 } // namespace
 
@@ -77,7 +76,7 @@ private Q_SLOTS:
         TestSession session({server->backend(), server->content()}, std::make_shared<MemorySecureStore>());
         startAtLogin();
         LoginScreenState state;
-        state.form().setValue(kPhone, kDemoPhone);
+        state.form().setValue(kPhone, DemoAccount::phone);
         state.form().setValue(kPassword, QStringLiteral("wrong-pass-1"));
         state.form().setValue(kAgreedToTerms, true);
         state.login();
@@ -94,8 +93,8 @@ private Q_SLOTS:
         TestSession session({server->backend(), server->content()}, std::make_shared<MemorySecureStore>());
         startAtLogin();
         LoginScreenState state;
-        state.form().setValue(kPhone, kDemoPhone);
-        state.form().setValue(kPassword, kDemoPassword);
+        state.form().setValue(kPhone, DemoAccount::phone);
+        state.form().setValue(kPassword, DemoAccount::password);
         state.form().setValue(kAgreedToTerms, true);
         state.login();
         QTRY_COMPARE_WITH_TIMEOUT(navigator->current(), QStringLiteral("HomeScreen"), 15000);
@@ -111,10 +110,10 @@ private Q_SLOTS:
         navigator->pushScreen(QStringLiteral("ForgotPasswordScreen"));
         {
             ForgotPasswordScreenState state;
-            state.form().setValue(kPhone, kDemoPhone);
+            state.form().setValue(kPhone, DemoAccount::phone);
             state.sms().sendSmsCode();
-            QTRY_VERIFY_WITH_TIMEOUT(!server->smsCode(kDemoPhone).isEmpty(), 10000);
-            state.form().setValue(kCode, server->smsCode(kDemoPhone));
+            QTRY_VERIFY_WITH_TIMEOUT(!server->smsCode(DemoAccount::phone).isEmpty(), 10000);
+            state.form().setValue(kCode, server->smsCode(DemoAccount::phone));
             state.form().setValue(kPassword, kNewPassword);
             state.form().setValue(kConfirmPassword, kNewPassword);
             state.resetPassword();
@@ -122,8 +121,8 @@ private Q_SLOTS:
             QVERIFY(state.form().errorMessage().isEmpty());
         }
         LoginScreenState login;
-        login.form().setValue(kPhone, kDemoPhone);
-        login.form().setValue(kPassword, kDemoPassword);
+        login.form().setValue(kPhone, DemoAccount::phone);
+        login.form().setValue(kPassword, DemoAccount::password);
         login.form().setValue(kAgreedToTerms, true);
         login.login();
         QTRY_VERIFY_WITH_TIMEOUT(!login.form().errorMessage().isEmpty(), 10000); // the old one is gone
@@ -131,7 +130,7 @@ private Q_SLOTS:
         login.form().setValue(kPassword, kNewPassword);
         login.login();
         QTRY_COMPARE_WITH_TIMEOUT(navigator->current(), QStringLiteral("HomeScreen"), 10000);
-        QCOMPARE(Services::auth().currentUser()->phone, std::optional<QString>(kDemoPhone));
+        QCOMPARE(Services::auth().currentUser()->phone, std::optional<QString>(DemoAccount::phone));
     }
 };
 

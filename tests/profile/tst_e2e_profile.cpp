@@ -15,11 +15,6 @@
 
 #include <QTest>
 
-namespace {
-const QString kDemoPhone = QStringLiteral("13800138000");
-const QString kDemoPassword = QStringLiteral("demo1234");
-} // namespace
-
 class EndToEndProfileTest : public QObject
 {
     Q_OBJECT
@@ -55,7 +50,7 @@ private Q_SLOTS:
     {
         ConsoleCapture::install();
         server = std::make_unique<ReferenceServer>(QStringLiteral(MIRELUNE_SERVER_BINARY), true,
-                                                   QStringList{QStringLiteral("--admin-phone"), kDemoPhone});
+                                                   QStringList{QStringLiteral("--admin-phone"), DemoAccount::phone});
         QVERIFY(server->started());
         Services::install({nullptr, nullptr, &bar});
     }
@@ -133,7 +128,7 @@ private Q_SLOTS:
     void demoLogsRunToSeveralPages()
     {
         QFETCH(QString, type);
-        signIn(kDemoPhone, kDemoPassword);
+        signIn(DemoAccount::phone, DemoAccount::password);
         UsageRecordsScreenState log;
         log.setType(type);
         log.refresh();
@@ -153,13 +148,13 @@ private Q_SLOTS:
     void userListIsForAdministrators()
     {
         {
-            signIn(kDemoPhone, kDemoPassword);
+            signIn(DemoAccount::phone, DemoAccount::password);
             UsersScreenState users;
             users.load();
             QTRY_VERIFY_WITH_TIMEOUT(users.users()->loaded(), 10000);
             QVERIFY(users.errorText().isEmpty());
             QVERIFY(users.users()->count() >= 1);
-            QCOMPARE(users.users()->itemAt<UserCardInfo>(0).phone, kDemoPhone);
+            QCOMPARE(users.users()->itemAt<UserCardInfo>(0).phone, DemoAccount::phone);
         }
         signUp(QStringLiteral("13911110003"));
         UsersScreenState users;
