@@ -66,8 +66,8 @@ class ScreensQmlTest : public QObject
     // Sets the screenshot aside when MIRELUNE_SCREENSHOTS names a directory (looked at by eye).
     void shot(const QString &name) { WindowInput::shot(view.get(), name, 400); }
 
-    // Puts the item the QML makes in front of the screen and grabs the window's pixels.
-    bool grabInFront(const QString &qml, QImage &shown)
+    // The item the QML makes, put in front of the screen; null (the errors logged) when it fails.
+    std::unique_ptr<QObject> inFront(const QString &qml)
     {
         QQmlComponent component(view->engine());
         component.setData(QByteArrayLiteral("import QtQuick\nimport Mirelune\n") + qml.toUtf8(),
@@ -75,9 +75,18 @@ class ScreensQmlTest : public QObject
         std::unique_ptr<QObject> object(component.create());
         if (!object) {
             qInfo() << component.errorString();
-            return false;
+            return nullptr;
         }
         qobject_cast<QQuickItem *>(object.get())->setParentItem(view->contentItem());
+        return object;
+    }
+
+    // Puts the item the QML makes in front of the screen and grabs the window's pixels.
+    bool grabInFront(const QString &qml, QImage &shown)
+    {
+        const std::unique_ptr<QObject> object = inFront(qml);
+        if (!object)
+            return false;
         QTest::qWait(50);
         shown = view->grabWindow();
         return true;
@@ -700,13 +709,9 @@ private Q_SLOTS:
         QFETCH(QString, colour);
         if (QGuiApplication::platformName() != QLatin1String("offscreen"))
             QSKIP("pixels are compared as the software renderer draws them");
-        QQmlComponent component(view->engine());
-        component.setData("import QtQuick\nimport Mirelune\nRectangle { width: 400; height: 300; z: 100; color: \"white\"; "
-                              + qml.toUtf8() + " }",
-                          QUrl(QStringLiteral("qrc:/Mirelune/tests/Busy.qml")));
-        std::unique_ptr<QObject> object(component.create());
-        QVERIFY2(object, qPrintable(component.errorString()));
-        qobject_cast<QQuickItem *>(object.get())->setParentItem(view->contentItem());
+        const std::unique_ptr<QObject> object =
+            inFront(QStringLiteral("Rectangle { width: 400; height: 300; z: 100; color: \"white\"; %1 }").arg(qml));
+        QVERIFY(object);
         const QList<ArcMark *> rings = object->findChildren<ArcMark *>();
         QCOMPARE(rings.size(), 1);
         ArcMark *ring = rings.first();
