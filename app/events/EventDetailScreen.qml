@@ -41,7 +41,6 @@ Page {
         property int maximumLineCount: 0
         width: parent ? parent.width : 0
         implicitHeight: Math.max(rowText.implicitHeight, 24) + 12
-        Accessible.name: text
         onClicked: screenState.copyToClipboard(copyText)
         onActiveFocusChanged: if (activeFocus) page.reveal(this)
         Rectangle {
@@ -177,7 +176,7 @@ Page {
             anchors.verticalCenter: parent.verticalCenter
             width: 44
             height: 44
-            Accessible.name: "返回"
+            text: "返回"
             onClicked: screenState.back()
             Rectangle {
                 anchors.fill: parent
@@ -355,7 +354,7 @@ Page {
                         anchors.verticalCenter: parent.verticalCenter
                         height: 34
                         width: refreshRow.implicitWidth + 16
-                        Accessible.name: "刷新"
+                        text: "刷新"
                         onClicked: screenState.loadRecords()
                         onActiveFocusChanged: if (activeFocus) page.reveal(this)
                         Rectangle {
@@ -378,7 +377,7 @@ Page {
                                     anchors.verticalCenter: parent.verticalCenter
                                 }
                                 Text {
-                                    text: "刷新"
+                                    text: refreshButton.text
                                     font.pixelSize: 14
                                     color: Theme.detailPurple
                                     anchors.verticalCenter: parent.verticalCenter
