@@ -27,7 +27,7 @@ using Slist = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 void curlInit() {
     static const CURLcode rc = curl_global_init(CURL_GLOBAL_DEFAULT);
     if (rc != CURLE_OK) throw std::runtime_error(std::string("libcurl: ") + curl_easy_strerror(rc));
-    if (sodium_init() < 0) throw std::runtime_error("libsodium failed to start");
+    security::init(); // channels are made before the App that would otherwise start libsodium
 }
 
 Easy newEasy() {
@@ -87,19 +87,6 @@ size_t collect(char *data, size_t size, size_t count, void *user) {
     const size_t n = size * count;
     if (s->size() < 4096) s->append(data, std::min(n, 4096 - s->size()));
     return n;
-}
-
-std::string hex(const unsigned char *p, size_t n) {
-    std::string out(n * 2 + 1, '\0');
-    sodium_bin2hex(out.data(), out.size(), p, n);
-    out.pop_back();
-    return out;
-}
-
-std::string randomHex(size_t bytes) {
-    std::string raw(bytes, '\0');
-    randombytes_buf(raw.data(), raw.size());
-    return hex(reinterpret_cast<const unsigned char *>(raw.data()), raw.size());
 }
 
 std::string base64(const std::string &in) {
@@ -220,7 +207,7 @@ SendResult SmtpChannel::send(const Notice &n) {
                                 "From: " + encodedWords("Mirelune 提醒") + " <" + s_.from + ">\r\n" +
                                 "To: <" + n.email + ">\r\n" +
                                 "Subject: " + encodedWords("【Mirelune】提醒：" + title) + "\r\n" +
-                                "Message-ID: <" + randomHex(16) + "@" + domain + ">\r\n" +
+                                "Message-ID: <" + security::randomHex(16) + "@" + domain + ">\r\n" +
                                 "MIME-Version: 1.0\r\n"
                                 "Content-Type: text/plain; charset=UTF-8\r\n"
                                 "Content-Transfer-Encoding: base64\r\n"
@@ -266,7 +253,8 @@ SendResult SmtpChannel::send(const Notice &n) {
 
 // --- Webhook ---
 
-WebhookChannel::WebhookChannel(WebhookSettings s, std::string channel) : s_(std::move(s)), channel_(std::move(channel)) {
+WebhookChannel::WebhookChannel(WebhookSettings s, std::string channel)
+    : s_(std::move(s)), channel_(std::move(channel)), mac_(s_.secret) {
     curlInit();
     if (s_.url.rfind("https://", 0) != 0 && s_.url.rfind("http://", 0) != 0)
         throw std::invalid_argument("--webhook-url: the address must start with https:// or http://");
@@ -274,17 +262,8 @@ WebhookChannel::WebhookChannel(WebhookSettings s, std::string channel) : s_(std:
     if (s_.tries < 1) s_.tries = 1;
 }
 
-std::string WebhookChannel::signature(const std::string &secret, const std::string &body) {
-    crypto_auth_hmacsha256_state st;
-    unsigned char mac[crypto_auth_hmacsha256_BYTES];
-    crypto_auth_hmacsha256_init(&st, reinterpret_cast<const unsigned char *>(secret.data()), secret.size());
-    crypto_auth_hmacsha256_update(&st, reinterpret_cast<const unsigned char *>(body.data()), body.size());
-    crypto_auth_hmacsha256_final(&st, mac);
-    return hex(mac, sizeof mac);
-}
-
 WebhookChannel::Outcome WebhookChannel::post(const std::string &body, const std::string &key, int tries) {
-    const std::string sig = std::string(kSignatureHeader) + ": " + signature(s_.secret, body);
+    const std::string sig = std::string(kSignatureHeader) + ": " + security::toHex(mac_(body));
     const std::string idem = "Idempotency-Key: " + key;
     Slist headers(nullptr, &curl_slist_free_all);
     for (const std::string &h : {std::string("Content-Type: application/json; charset=utf-8"), sig, idem,
@@ -334,7 +313,7 @@ SendResult WebhookChannel::send(const Notice &n) {
     j["eventTitle"] = n.eventTitle;
     j["reminderConfigId"] = n.reminderConfigId;
     j["fireAt"] = cal::isoLocal(n.fireAt);
-    const std::string key = randomHex(16);
+    const std::string key = security::randomHex(16);
     j["idempotencyKey"] = key;
     const std::string body = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     const Outcome o = post(body, key, s_.tries);
@@ -356,7 +335,7 @@ bool WebhookChannel::sendCode(const std::string &phone, const std::string &code)
     j["recipient"] = phone;
     j["text"] = "【Mirelune】您的验证码是" + code + "，请勿告诉他人。";
     j["code"] = code;
-    const std::string key = randomHex(16);
+    const std::string key = security::randomHex(16);
     j["idempotencyKey"] = key;
     // The person is waiting on the request: one retry at most.
     const Outcome o = post(j.dump(), key, std::min(s_.tries, 2));

@@ -2,6 +2,7 @@
 // Real outbound channels: e-mail over SMTP, and SMS, voice and WeChat through one signed HTTP
 // webhook that the operator's carrier adapter answers. Both go out through libcurl.
 #include "gateways.h"
+#include "security.h"
 
 #include <chrono>
 #include <functional>
@@ -49,8 +50,7 @@ public:
     SendResult send(const Notice &n) override;
     bool sendCode(const std::string &phone, const std::string &code) override;
 
-    // Lower-case hex HMAC-SHA256 of `body` under `secret`, as sent in kSignatureHeader.
-    static std::string signature(const std::string &secret, const std::string &body);
+    // Carries the lower-case hex HMAC-SHA256 of the body under the secret.
     static constexpr const char *kSignatureHeader = "X-Mirelune-Signature";
 
 private:
@@ -63,6 +63,7 @@ private:
 
     WebhookSettings s_;
     std::string channel_;
+    security::Mac mac_; // keyed once with s_.secret
 };
 
 // The command-line options of the real channels. Without them the development gateways stay.

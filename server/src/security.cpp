@@ -61,16 +61,21 @@ void dummyVerify(const HashTurn &turn, const std::string &password) {
     (void)verifyPassword(turn, dummy, password);
 }
 
-std::string randomHex(size_t bytes) {
-    std::string raw(bytes, '\0');
-    randombytes_buf(raw.data(), raw.size());
+std::string toHex(const std::string &raw) {
     static const char *hex = "0123456789abcdef";
     std::string out;
+    out.reserve(raw.size() * 2);
     for (unsigned char c : raw) {
         out += hex[c >> 4];
         out += hex[c & 15];
     }
     return out;
+}
+
+std::string randomHex(size_t bytes) {
+    std::string raw(bytes, '\0');
+    randombytes_buf(raw.data(), raw.size());
+    return toHex(raw);
 }
 
 std::string randomDigits(int n) {

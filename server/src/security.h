@@ -43,6 +43,7 @@ private:
     crypto_auth_hmacsha256_state keyed_;
 };
 
+std::string toHex(const std::string &raw); // lower case
 std::string randomHex(size_t bytes);
 std::string randomDigits(int n);
 // Keyed hash of an SMS code so the table never holds a usable code.
