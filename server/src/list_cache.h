@@ -54,6 +54,8 @@ public:
         Shard &s = shard(user);
         std::lock_guard lk(s.mu);
         const uint64_t v = ++s.versions[user];
+        // Capped like the other maps: a dropped note only makes older entries recompute.
+        if (s.notes.size() >= kNoteUsers && !s.notes.contains(user)) s.notes.clear();
         auto &notes = s.notes[user];
         notes[storeVersion.value_or(v)] = event;
         while (notes.size() > kNotes) notes.erase(notes.begin());
@@ -213,7 +215,8 @@ private:
         Titles titles;
         size_t bytes;
     };
-    static constexpr size_t kNotes = 64;
+    static constexpr size_t kNotes = 64;        // per user
+    static constexpr size_t kNoteUsers = 1024;  // per shard
     static constexpr size_t kTitleBytes = size_t(8) << 20;
     struct Shard {
         std::mutex mu;
