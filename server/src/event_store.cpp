@@ -223,7 +223,6 @@ bool EventStore::remove(int64_t id, int64_t userId) {
 }
 
 std::vector<int64_t> EventStore::listIds(int64_t userId, const ListFilter &f) {
-    if (!f.search.empty()) return titles(userId).match(f);
     std::string sql = "SELECT id FROM events WHERE user_id=?";
     if (!f.daily) sql += " AND is_daily=0";
     if (f.category) sql += " AND category=?";

@@ -118,7 +118,7 @@ public:
     bool update(int64_t id, int64_t userId, const EventInput &in, int64_t now);
     bool remove(int64_t id, int64_t userId);
 
-    // Ids in list order (next date, then id); the search filter is TitleIndex's.
+    // Ids in list order (next date, then id); `f.search` is not read here: a search matches a TitleIndex.
     std::vector<int64_t> listIds(int64_t userId, const ListFilter &f);
     TitleIndex titles(int64_t userId);
     // Recomputes list positions that went stale when their next date passed; true when any changed.
