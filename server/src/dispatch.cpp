@@ -100,13 +100,14 @@ DispatchStats App::dispatchDue() {
         const std::string token = instanceId_ + ":" + std::to_string(++dispatchPass_);
         std::vector<DueReminder> due;
         std::vector<bool> held;
-        // Stop before claiming: App::stop releases whatever a claim racing the stop took.
         if (stopRequested()) break;
         {
             auto c = db_->acquire();
             DispatchStore store(*c);
             due = store.claim(now, cfg_.claimLeaseSec, token, kBatch);
             if (due.empty()) break;
+            // Nothing of this batch is taken yet: App::stop gives it back to another instance.
+            if (stopRequested()) break;
             // Missed firings (the server was down) are not replayed: the next one is after now.
             std::vector<std::optional<int64_t>> next;
             next.reserve(due.size());
